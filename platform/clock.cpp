@@ -1,0 +1,4 @@
+#include "platform/clock.h"
+
+namespace vz {
+} // namespace vz

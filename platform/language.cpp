@@ -1,0 +1,4 @@
+#include "platform/language.h"
+
+namespace vz {
+} // namespace vz

@@ -1,0 +1,4 @@
+#include "platform/module.h"
+
+namespace vz {
+} // namespace vz

@@ -1,0 +1,4 @@
+#include "platform/paths.h"
+
+namespace vz {
+} // namespace vz

@@ -1,0 +1,4 @@
+#include "platform/profile.h"
+
+namespace vz {
+} // namespace vz

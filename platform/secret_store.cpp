@@ -1,0 +1,4 @@
+#include "platform/secret_store.h"
+
+namespace vz {
+} // namespace vz

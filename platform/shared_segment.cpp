@@ -1,0 +1,4 @@
+#include "platform/shared_segment.h"
+
+namespace vz {
+} // namespace vz

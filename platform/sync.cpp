@@ -1,0 +1,4 @@
+#include "platform/sync.h"
+
+namespace vz {
+} // namespace vz

@@ -1,0 +1,4 @@
+#include "platform/text.h"
+
+namespace vz {
+} // namespace vz

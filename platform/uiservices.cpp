@@ -1,0 +1,4 @@
+#include "platform/uiservices.h"
+
+namespace vz {
+} // namespace vz
