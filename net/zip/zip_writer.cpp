@@ -1,0 +1,421 @@
+#include "net/zip/zip_writer.h"
+
+#include "net/zip/crc32.h"
+#include "net/zip/deflate.h"
+#include "platform/text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::uint32_t g_lastResult = kZipOk;
+
+std::uint32_t Remember(std::uint32_t result) {
+    g_lastResult = result;
+    return result;
+}
+
+constexpr std::uint16_t kVersionMadeBy = 0x0B17;
+constexpr std::uint16_t kVersionNeeded = 20;
+constexpr std::uint16_t kFlagSizesFollow = 8;
+constexpr std::uint16_t kFlagMaximum = 2;  // deflated at level 8 or 9
+constexpr int kLocalHeaderSize = 30;
+constexpr int kCentralHeaderSize = 46;
+constexpr int kLocalExtraSize = 17;
+constexpr int kCentralExtraSize = 9;
+constexpr int kEndRecordSize = 22;
+constexpr std::size_t kNameCapacity = 260;  // at most 259 bytes stay
+constexpr std::size_t kWorkBuffer = 16384;
+constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
+constexpr std::size_t kMaxEntries = 0xFFFF;
+
+class ByteWriter {
+public:
+    void u16(std::uint32_t v) {
+        bytes.push_back(std::uint8_t(v));
+        bytes.push_back(std::uint8_t(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xffff);
+        u16(v >> 16);
+    }
+    void raw(std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+    std::vector<std::uint8_t> bytes;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t length) {
+    auto* p = static_cast<const std::uint8_t*>(data);
+    while (length > 0) {
+        ssize_t n = ::write(fd, p, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        length -= std::size_t(n);
+    }
+    return true;
+}
+
+long ReadSome(int fd, std::uint8_t* buf, std::size_t cap) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, cap);
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
+}
+
+// Extensions of already-compressed formats, kept as they are.
+bool IsStoredExtension(std::string_view name) {
+    static const char* const kStored[] = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view ext = name.substr(dot);
+    for (const char* s : kStored) {
+        std::string_view candidate(s);
+        if (candidate.size() == ext.size() &&
+            std::equal(ext.begin(), ext.end(), candidate.begin(),
+                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+            return true;
+    }
+    return false;
+}
+
+// An executable image: "MZ", and the header offset at 60 naming a known signature.
+bool IsExecutableImage(int fd, std::uint64_t size) {
+    if (size <= 40) return false;
+    std::uint8_t head[64] = {};
+    if (::pread(fd, head, sizeof head, 0) < 62) return false;
+    if (head[0] != 0x4D || head[1] != 0x5A) return false;
+    if (size < 64) return false;
+    std::uint32_t offset = std::uint32_t(head[60]) | std::uint32_t(head[61]) << 8 |
+                           std::uint32_t(head[62]) << 16 | std::uint32_t(head[63]) << 24;
+    if (std::uint64_t(offset) + 52 >= size) return false;
+    std::uint8_t sig[4];
+    if (::pread(fd, sig, 4, off_t(offset)) != 4) return false;
+    std::uint32_t value = std::uint32_t(sig[0]) | std::uint32_t(sig[1]) << 8 | std::uint32_t(sig[2]) << 16 |
+                          std::uint32_t(sig[3]) << 24;
+    return value == 0x4550 || value == 0x454E || value == 0x454C || value == 0x5A4D;
+}
+
+// Windows attribute bits in the low half, the Unix type and owner rights in the high half.
+std::uint32_t ExternalAttributes(const struct stat& st, std::string_view bareName, bool executable) {
+    bool readOnly = !(st.st_mode & S_IWUSR);
+    std::uint32_t a = 0;
+    if (readOnly) a |= 0x1;
+    if (!bareName.empty() && bareName[0] == '.') a |= 0x2;  // the Linux idea of hidden
+    a |= 0x20;                                               // new files carry the archive bit
+    a |= 0x80000000u;                                        // regular file
+    a |= 0x1000000;                                          // owner read
+    if (!readOnly) a |= 0x800000;
+    if (executable) a |= 0x400000;
+    return a;
+}
+
+std::uint32_t DosTimeStamp(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    int year = tm.tm_year + 1900;
+    std::uint32_t date = std::uint32_t(((year - 1980) % 128 + 128) % 128) * 512 + std::uint32_t(tm.tm_mon + 1) * 32 +
+                         std::uint32_t(tm.tm_mday);
+    std::uint32_t time = std::uint32_t(tm.tm_hour) * 2048 + std::uint32_t(tm.tm_min) * 32 + std::uint32_t(tm.tm_sec / 2);
+    return date << 16 | time;
+}
+
+struct Entry {
+    std::uint16_t flags = 0;
+    std::uint16_t localFlags = 0;
+    std::uint16_t method = 0;
+    std::uint32_t dosTime = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t compressedSize = 0;
+    std::uint32_t uncompressedSize = 0;
+    std::uint32_t externalAttributes = 0;
+    std::uint32_t localHeaderOffset = 0;
+    std::uint32_t modified = 0, accessed = 0, created = 0;
+    std::string name;  // GBK, '/' separators
+};
+
+std::vector<std::uint8_t> LocalHeader(const Entry& e) {
+    ByteWriter w;
+    w.u32(0x04034B50);
+    w.u16(kVersionNeeded);
+    w.u16(e.localFlags);
+    w.u16(e.method);
+    w.u32(e.dosTime);  // time in the low half, date in the high half
+    w.u32(e.crc);
+    w.u32(e.compressedSize);
+    w.u32(e.uncompressedSize);
+    w.u16(std::uint32_t(e.name.size()));
+    w.u16(kLocalExtraSize);
+    w.raw(e.name);
+    w.u16(0x5455);
+    w.u16(13);
+    w.bytes.push_back(7);
+    w.u32(e.modified);
+    w.u32(e.accessed);
+    w.u32(e.created);
+    return w.bytes;
+}
+
+std::vector<std::uint8_t> CentralHeader(const Entry& e) {
+    ByteWriter w;
+    w.u32(0x02014B50);
+    w.u16(kVersionMadeBy);
+    w.u16(kVersionNeeded);
+    w.u16(e.flags);
+    w.u16(e.method);
+    w.u32(e.dosTime);
+    w.u32(e.crc);
+    w.u32(e.compressedSize);
+    w.u32(e.uncompressedSize);
+    w.u16(std::uint32_t(e.name.size()));
+    w.u16(kCentralExtraSize);
+    w.u16(0);  // comment
+    w.u16(0);  // disk number start
+    w.u16(0);  // internal attributes
+    w.u32(e.externalAttributes);
+    w.u32(e.localHeaderOffset);
+    w.raw(e.name);
+    w.u16(0x5455);
+    w.u16(5);
+    w.bytes.push_back(7);
+    w.u32(e.modified);
+    return w.bytes;
+}
+
+}  // namespace
+
+class CZipWriter {
+public:
+    explicit CZipWriter(int fd) : fd_(fd), buffer_(kWorkBuffer) {}
+    ~CZipWriter() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    std::uint32_t addFile(const std::string& nameUtf8, const std::string& sourcePath);
+    std::uint32_t close();
+
+private:
+    std::uint32_t copyStored(int src, Entry& e);
+    std::uint32_t copyDeflated(int src, Entry& e);
+    bool put(const void* data, std::size_t length) {
+        if (!WriteAll(fd_, data, length)) return false;
+        written_ += length;
+        return true;
+    }
+
+    int fd_;
+    std::uint32_t stickyError_ = kZipOk;
+    std::uint64_t written_ = 0;
+    bool closed_ = false;
+    std::vector<Entry> entries_;
+    std::unique_ptr<vz::zip::Deflater> deflater_;
+    std::uint32_t crc_ = 0;
+    std::uint64_t bytesRead_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+std::uint32_t CZipWriter::addFile(const std::string& nameUtf8, const std::string& sourcePath) {
+    if (stickyError_) return kZipEarlierFailed;
+    if (closed_) return kZipAlreadyClosed;
+
+    // Separators are swapped before the GBK conversion: a GBK trail byte may be 0x5C.
+    std::string name = nameUtf8;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    auto gbk = vz::tryUtf8ToGbk(name);
+    if (name.empty() || !gbk) return kZipBadArgument;
+    if (entries_.size() >= kMaxEntries) return kZipWriteFailed;
+
+    Entry e;
+    e.name = vz::cutGbk(*gbk, kNameCapacity);
+    if (e.name.empty()) return kZipBadArgument;
+    e.method = IsStoredExtension(name) ? 0 : 8;
+
+    int src = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src < 0) return kZipNoFile;
+    struct stat st{};
+    if (::fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(src);
+        return kZipNoFile;
+    }
+    std::uint64_t expected = std::uint64_t(st.st_size);
+    if (expected > kMaxOffset) {
+        ::close(src);
+        return kZipWriteFailed;
+    }
+    std::string_view bare(sourcePath);
+    if (auto slash = bare.rfind('/'); slash != std::string_view::npos) bare.remove_prefix(slash + 1);
+    e.externalAttributes = ExternalAttributes(st, bare, IsExecutableImage(src, expected));
+    e.modified = std::uint32_t(st.st_mtime);
+    e.accessed = std::uint32_t(st.st_atime);
+    struct statx sx{};
+    e.created = (::statx(src, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+                    ? std::uint32_t(sx.stx_btime.tv_sec)
+                    : e.modified;
+    e.dosTime = DosTimeStamp(st.st_mtime);
+
+    e.flags = e.localFlags = kFlagSizesFollow;
+    e.crc = 0;
+    e.compressedSize = e.method == 8 ? 0 : std::uint32_t(expected);
+    e.uncompressedSize = std::uint32_t(expected);
+    e.localHeaderOffset = std::uint32_t(written_);
+
+    auto header = LocalHeader(e);
+    if (!put(header.data(), header.size())) {
+        ::close(src);
+        stickyError_ = kZipWriteFailed;
+        return kZipWriteFailed;
+    }
+
+    crc_ = 0;
+    bytesRead_ = 0;
+    std::uint32_t copied = e.method == 0 ? copyStored(src, e) : copyDeflated(src, e);
+    ::close(src);
+    if (stickyError_) return stickyError_;
+    if (copied != kZipOk) return copied;
+    if (bytesRead_ > kMaxOffset || written_ > kMaxOffset) {
+        stickyError_ = kZipWriteFailed;
+        return kZipWriteFailed;
+    }
+    e.crc = crc_;
+    e.uncompressedSize = std::uint32_t(bytesRead_);
+
+    e.flags &= std::uint16_t(~kFlagSizesFollow);
+    e.localFlags = e.flags;
+    header = LocalHeader(e);
+    if (::lseek(fd_, off_t(e.localHeaderOffset), SEEK_SET) < 0) {
+        stickyError_ = kZipSeekFailed;
+        return kZipSeekFailed;
+    }
+    bool rewritten = WriteAll(fd_, header.data(), header.size());
+    if (::lseek(fd_, off_t(written_), SEEK_SET) < 0) {
+        stickyError_ = kZipSeekFailed;
+        return kZipSeekFailed;
+    }
+    if (!rewritten) {
+        stickyError_ = kZipWriteFailed;
+        return kZipWriteFailed;
+    }
+    entries_.push_back(std::move(e));
+    return kZipOk;
+}
+
+std::uint32_t CZipWriter::copyStored(int src, Entry& e) {
+    for (;;) {
+        long n = ReadSome(src, buffer_.data(), buffer_.size());
+        if (n < 0) return kZipWriteFailed;
+        if (n == 0) break;
+        crc_ = vz::zip::Crc32(crc_, buffer_.data(), std::size_t(n));
+        bytesRead_ += std::uint64_t(n);
+        if (!put(buffer_.data(), std::size_t(n))) {
+            stickyError_ = kZipWriteFailed;
+            return kZipWriteFailed;
+        }
+    }
+    // A file that changed size while it was copied no longer matches its header.
+    e.compressedSize = std::uint32_t(bytesRead_);
+    return kZipOk;
+}
+
+std::uint32_t CZipWriter::copyDeflated(int src, Entry& e) {
+    if (!deflater_) deflater_ = std::make_unique<vz::zip::Deflater>();
+    bool readFailed = false, writeFailed = false;
+    std::uint64_t before = written_;
+    bool ok = deflater_->compress(
+        [&](std::uint8_t* buf, std::size_t cap) {
+            long n = ReadSome(src, buf, cap);
+            if (n < 0) {
+                readFailed = true;
+                return -1L;
+            }
+            crc_ = vz::zip::Crc32(crc_, buf, std::size_t(n));
+            bytesRead_ += std::uint64_t(n);
+            return n;
+        },
+        [&](const std::uint8_t* data, std::size_t count) {
+            if (!put(data, count)) writeFailed = true;
+            return !writeFailed;
+        });
+    if (writeFailed) {
+        stickyError_ = kZipWriteFailed;
+        return kZipWriteFailed;
+    }
+    if (!ok || readFailed) return kZipWriteFailed;
+    e.compressedSize = std::uint32_t(written_ - before);
+    e.flags = kFlagMaximum | kFlagSizesFollow;
+    return kZipOk;
+}
+
+std::uint32_t CZipWriter::close() {
+    if (closed_) return kZipOk;
+    std::uint64_t start = written_;
+    bool failed = false;
+    for (const Entry& e : entries_) {
+        if (failed) continue;
+        auto header = CentralHeader(e);
+        if (!put(header.data(), header.size())) failed = true;
+    }
+    std::size_t count = entries_.size();
+    entries_.clear();
+    std::uint32_t result = kZipOk;
+    if (failed || written_ > kMaxOffset) {
+        result = kZipWriteFailed;
+    } else {
+        ByteWriter w;
+        w.u32(0x06054B50);
+        w.u16(0);
+        w.u16(0);
+        w.u16(std::uint32_t(count));
+        w.u16(std::uint32_t(count));
+        w.u32(std::uint32_t(written_ - start));
+        w.u32(std::uint32_t(start));
+        w.u16(0);
+        if (!put(w.bytes.data(), w.bytes.size())) result = kZipWriteFailed;
+    }
+    closed_ = true;
+    // Data still in the page cache is not yet on disk: a full disk shows here.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) result = kZipWriteFailed;
+    if (::close(fd_) != 0) result = kZipWriteFailed;
+    fd_ = -1;
+    deflater_.reset();
+    return result;
+}
+
+ZipHandle* ZipCreate(const std::string& archivePath) {
+    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Remember(kZipNoFile);
+        return nullptr;
+    }
+    auto* handle = new ZipHandle;
+    handle->writer = new CZipWriter(fd);
+    Remember(kZipOk);
+    return handle;
+}
+
+std::uint32_t ZipAddFile(ZipHandle* handle, const std::string& nameInArchive, const std::string& sourcePath) {
+    if (!handle) return Remember(kZipBadArgument);
+    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    return Remember(handle->writer->addFile(nameInArchive, sourcePath));
+}
+
+std::uint32_t ZipClose(ZipHandle* handle) {
+    if (!handle) return Remember(kZipBadArgument);
+    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    std::uint32_t result = handle->writer->close();
+    delete handle->writer;
+    delete handle;
+    return Remember(result);
+}
+
+std::uint32_t ZipLastResult() { return g_lastResult; }
