@@ -1,0 +1,361 @@
+#include "app/core/main_controller.h"
+
+#include "app/core/capture_areas.h"
+#include "app/core/record_files.h"
+#include "capture/capture_dialog_factory.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/uiservices.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace vz::app {
+namespace {
+
+constexpr std::uint64_t kMinimumFreeBytes = 500000000;
+constexpr std::size_t kNoteCapacity = 102400;
+
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+void warn(const QString& text)
+{
+    uiServices().messageBox(nullptr, text, appCaption(), MessageButtons::Ok, MessageIcon::Warning);
+}
+
+} // namespace
+
+QString appCaption() { return QStringLiteral("Vidazo"); }
+
+MainController::MainController(AppSettings& settings, fs::path workFolder)
+    : settings_(settings), store_(settings), workFolder_(std::move(workFolder))
+{
+}
+
+Day MainController::today() const
+{
+    const QDate d = uiServices().now().date();
+    return {d.year(), d.month(), d.day()};
+}
+
+bool MainController::checkDiskSpace()
+{
+    for (const fs::path& folder : {fs::path(settings_.recordRoot), workFolder_}) {
+        const auto free = uiServices().freeDiskSpace(q(folder));
+        if (free && *free < kMinimumFreeBytes) {
+            uiServices().messageBox(
+                nullptr,
+                QStringLiteral("磁盘空间不足，档案保存可能会出现问题！请保证磁盘可用空间在 500MB 以上！"),
+                QStringLiteral("提示"), MessageButtons::Ok, MessageIcon::Warning);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MainController::loadRecordList()
+{
+    model_.setEntries({});
+    settings_.setProgramFolder(settings_.programFolder);
+    store_.resolveRecordRoot();
+    if (!checkDiskSpace()) {
+        // The work folder holds plain copies of a person's images: never leave them behind.
+        clearFolderFiles(workFolder_);
+        return false;
+    }
+    settings_.readDeviceSettings();
+    nextSerial_ = 1;
+    model_.setEntries(store_.scan(today(), nextSerial_));
+    selected_ = -1;
+    return true;
+}
+
+bool MainController::requireRecord(const char* message)
+{
+    if (selected_ >= 0 && selected_ < model_.rowCount())
+        return true;
+    warn(QString::fromUtf8(message));
+    return false;
+}
+
+void MainController::createRecord()
+{
+    const int serial = nextSerial_++;
+    fs::path path;
+    const auto name = store_.createFolder(today(), serial, &path);
+    if (!name) {
+        uiServices().messageBox(nullptr, QStringLiteral("创建目录失败!\n") + q(path),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    if (view_)
+        view_->setCaptureDateNow();
+    RecordEntry entry;
+    entry.number = *name;
+    entry.folder = *name;
+    entry.prefix = settings_.recordPrefix;
+    model_.insertTop(entry);
+    selected_ = 0;
+    currentFolderName_ = *name;
+    loadRecordIntoWindow(*name);
+    if (view_) {
+        view_->selectRow(0);
+        view_->focusList();
+    }
+}
+
+void MainController::selectRecord(int row)
+{
+    if (busy_)
+        return;
+    if (row < 0 || row >= model_.rowCount())
+        return;
+    if (row == selected_ && model_.entry(row).folder == currentFolderName_)
+        return;
+    selected_ = row;
+    currentFolderName_ = model_.entry(row).folder;
+    loadRecordIntoWindow(currentFolderName_);
+}
+
+void MainController::loadRecordIntoWindow(const std::string& folderName)
+{
+    busy_ = true;
+    if (view_)
+        view_->setCaptureDateNow();
+    const std::string prefix =
+        selected_ >= 0 && selected_ < model_.rowCount() ? model_.entry(selected_).prefix
+                                                        : settings_.recordPrefix;
+    currentRecordFolder_ = store_.recordFolder(prefix, folderName);
+    const PersonRecord person = readPersonFile(currentRecordFolder_ / kPersonFileName);
+    if (selected_ >= 0)
+        model_.setName(selected_, person[PersonKey::Name]);
+    if (view_)
+        view_->showRecord(person, q(folderName));
+    copyRecordToWorkFolder(currentRecordFolder_, workFolder_);
+    if (view_) {
+        view_->showHeadPhoto(q(workFolder_ / "头像.bmp"));
+        view_->refreshCaptureMarks();
+    }
+    busy_ = false;
+}
+
+void MainController::saveRecord()
+{
+    if (!requireRecord("请新建档案或选中要编辑的条目后保存!"))
+        return;
+    PersonRecord person = view_ ? view_->formValues() : PersonRecord{};
+    person[PersonKey::Age] = ageValue(person[PersonKey::Age]);
+
+    const auto newName = savedFolderName(currentFolderName_, person[PersonKey::Name]);
+    if (!newName) {
+        uiServices().messageBox(nullptr, QStringLiteral("姓名不能是“.”或“..”，请修改后再保存!"),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    if (const auto bad = unwritableValue(person)) {
+        uiServices().messageBox(
+            nullptr,
+            QStringLiteral("“%1”中不能有换行或无法保存的字符，请修改后再保存!")
+                .arg(QString::fromUtf8(personKeyName(*bad))),
+            QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    const fs::path personFile = currentRecordFolder_ / kPersonFileName;
+    std::string error;
+    if (!writePersonFile(personFile, person, &error)) {
+        uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(personFile),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return;
+    }
+    std::error_code ec;
+    fs::copy_file(personFile, workFolder_ / kPersonFileName, fs::copy_options::overwrite_existing, ec);
+
+    if (*newName != currentFolderName_) {
+        const fs::path target = currentRecordFolder_.parent_path() / *newName;
+        // A folder of that name already there would be merged into: keep the old name.
+        if (!fs::exists(fs::symlink_status(target, ec))) {
+            fs::rename(currentRecordFolder_, target, ec);
+            if (!ec) {
+                currentFolderName_ = *newName;
+                currentRecordFolder_ = target;
+            }
+        }
+    }
+    const int row = model_.rowOfNumber(recordNumberOf(currentFolderName_));
+    model_.setFolder(row, currentFolderName_);
+    loadRecordIntoWindow(currentFolderName_);
+}
+
+void MainController::deleteRecord()
+{
+    if (!requireRecord("请选中要删除的条目!"))
+        return;
+    const QString number = q(model_.entry(selected_).number);
+    const auto answer = uiServices().messageBox(
+        nullptr, QStringLiteral("确实要删除 %1 吗?\n删除后将无法恢复!").arg(number),
+        QStringLiteral("提示"), MessageButtons::YesNo, MessageIcon::Question);
+    if (answer != MessageResult::Yes)
+        return;
+    model_.removeEntry(selected_);
+    deleteFolderTree(currentRecordFolder_);
+    selected_ = -1;
+    currentFolderName_.clear();
+    currentRecordFolder_.clear();
+    // The empty record: nothing of the deleted person stays in the window or work folder.
+    clearFolderFiles(workFolder_);
+    if (view_) {
+        view_->selectRow(-1);
+        view_->showRecord({}, {});
+        view_->showHeadPhoto({});
+        view_->refreshCaptureMarks();
+    }
+}
+
+void MainController::openFolder()
+{
+    if (!requireRecord("请选中要打开的条目!"))
+        return;
+    uiServices().shellOpen(q(currentRecordFolder_));
+    if (view_)
+        view_->focusList();
+}
+
+void MainController::captureFinger(int position)
+{
+    for (; position >= 0 && position < static_cast<int>(kFingers.size()); ++position) {
+        if (view_)
+            view_->focusList();
+        if (!requireRecord("请新建档案或选中要编辑的条目后采集指纹!"))
+            return;
+        const std::string finger = kFingers[static_cast<std::size_t>(position)].name;
+        std::error_code ec;
+        // The live-scan dialog keeps its work image in the work folder, the others in the
+        // program folder: a stale one in either must not pass for a new capture.
+        fs::remove(settings_.programFolder / "Finger.bmp", ec);
+        fs::remove(workFolder_ / "Finger.bmp", ec);
+
+        const fs::path base = workFolder_ / finger;
+        capture::FingerCaptureRequest request;
+        request.scannerSetting = std::atoi(settings_.scannerSetting.c_str());
+        request.family = capture::captureFamilyOf(request.scannerSetting);
+        request.fingerName = q(finger);
+        request.position = position;
+        request.areaBasePath = q(base);
+        request.existingImage = q(base.string() + "_a.bmp");
+
+        bool ok = false;
+        if (request.family != capture::CaptureFamily::None) {
+            auto dialog = capture::captureDialogFactory().fingerDialog(
+                request, view_ ? view_->dialogParent() : nullptr);
+            ok = dialog && dialog->run();
+        }
+        if (view_)
+            view_->refreshCaptureMarks();
+        if (!ok)
+            return;
+        for (char slot : kImageSlots) {
+            const std::string file = finger + "_" + slot + ".bmp";
+            if (fs::exists(workFolder_ / file, ec))
+                scrambleCopyFile(workFolder_ / file, currentRecordFolder_ / file);
+        }
+    }
+}
+
+void MainController::captureHeadPhoto()
+{
+    if (!requireRecord("请新建档案或选中要编辑的条目后采集照片!"))
+        return;
+    if (photoBusy_)
+        return;
+    capture::PhotoRequest request;
+    request.targetFile = q(workFolder_ / "头像.bmp");
+    request.areaName = QStringLiteral("采集照片");
+    request.recordFolder = q(currentRecordFolder_);
+    photoBusy_ = true;
+    auto dialog = capture::captureDialogFactory().photoDialog(request, view_ ? view_->dialogParent() : nullptr);
+    const bool ok = dialog && dialog->run();
+    photoBusy_ = false;
+    if (ok)
+        loadRecordIntoWindow(currentFolderName_);
+}
+
+void MainController::captureAreaPhoto(int area)
+{
+    if (area < 0 || area >= kAreaCount)
+        return;
+    if (!requireRecord("请新建档案或选中要编辑的条目后采集照片!"))
+        return;
+    capture::PhotoRequest request;
+    request.targetFile = q(workFolder_ / (areaImageName(area) + ".bmp"));
+    request.areaName = q(areaCaption(area));
+    request.tabPrefix = q(areaGroupPrefix(area));
+    request.tab = areaTab(area);
+    request.recordFolder = q(currentRecordFolder_);
+    if (view_)
+        view_->showPhotoTab(request.tab);
+    auto dialog = capture::captureDialogFactory().photoDialog(request, view_ ? view_->dialogParent() : nullptr);
+    if (dialog && dialog->run())
+        loadRecordIntoWindow(currentFolderName_);
+    if (view_)
+        view_->refreshCaptureMarks();
+}
+
+void MainController::editNote(const QString& noteName)
+{
+    if (!requireRecord("请新建档案或选中要编辑的条目!") || !view_)
+        return;
+    const fs::path file = currentRecordFolder_ / (noteName.toStdString() + ".txt");
+    std::string text;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        text.resize(kNoteCapacity);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // Record folders travel to the web service as they are: notes keep the GBK of
+    // the person file.
+    const auto edited = view_->editText(noteName, q(gbkToUtf8(text)));
+    if (!edited)
+        return;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        warn(QStringLiteral("保存失败!") + q(file));
+        return;
+    }
+    const std::string gbk = utf8ToGbk(edited->toStdString());
+    out.write(gbk.data(), static_cast<std::streamsize>(gbk.size()));
+}
+
+void MainController::close()
+{
+    clearFolderFiles(workFolder_);
+}
+
+bool MainController::fingerCaptured(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(kFingers.size()))
+        return false;
+    const std::string finger = kFingers[static_cast<std::size_t>(position)].name;
+    for (char slot : kImageSlots) {
+        const std::string file = finger + "_" + slot + ".bmp";
+        if (findCaseInsensitive(workFolder_, file))
+            return true;
+    }
+    return false;
+}
+
+bool MainController::areaCaptured(int area) const
+{
+    std::error_code ec;
+    return area >= 0 && area < kAreaCount &&
+           fs::exists(workFolder_ / (areaImageName(area) + ".bmp"), ec);
+}
+
+} // namespace vz::app

@@ -1,0 +1,32 @@
+// File operations on record folders and the work folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vz::app {
+
+// The byte every ".bmp" of a record folder is combined with.
+inline constexpr std::uint8_t kScrambleByte = 0x5A;
+
+// True for a name whose extension, from its last dot, is ".bmp" in any case.
+bool isBmpName(const std::filesystem::path& name);
+
+// Copies `source` to `target`, every byte combined with kScrambleByte, so the same
+// call scrambles and unscrambles. A missing source writes nothing. The target is
+// replaced only once the copy is complete. False when nothing was written.
+bool scrambleCopyFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Removes a folder with everything under it. A symbolic link found inside is
+// removed itself; what it points to is never touched. Failures are silent.
+void deleteFolderTree(const std::filesystem::path& folder);
+
+// Deletes every file directly in `folder`; sub-folders stay.
+void clearFolderFiles(const std::filesystem::path& folder);
+
+// Empties the work folder and fills it from the record folder: ".bmp" files
+// unscrambled, every other file as it is.
+void copyRecordToWorkFolder(const std::filesystem::path& recordFolder,
+                            const std::filesystem::path& workFolder);
+
+} // namespace vz::app
