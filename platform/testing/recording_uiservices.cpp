@@ -52,9 +52,12 @@ namespace {
 std::optional<QString> nextPath(std::deque<std::optional<QString>>& answers) {
     if (answers.empty())
         return std::nullopt;
-    std::optional<QString> r = std::move(answers.front());
+    const bool given = answers.front().has_value();
+    const QString path = given ? *answers.front() : QString();
     answers.pop_front();
-    return r;
+    if (!given)
+        return std::nullopt;
+    return path;
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// Test helpers: a private temporary folder, and HOME / XDG_* pointed into it
+// so that no test touches the real home.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace vz::test {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vzplatform-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets environment variables for its lifetime (nullopt unsets) and restores them.
+class ScopedEnv {
+public:
+    void set(const std::string& name, std::optional<std::string> value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ~ScopedEnv() {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A temporary home: HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR all inside it.
+class TempHome {
+public:
+    TempHome() {
+        std::filesystem::create_directories(folder_ / "config");
+        std::filesystem::create_directories(folder_ / "runtime");
+        env_.set("HOME", folder_.path().string());
+        env_.set("XDG_CONFIG_HOME", (folder_ / "config").string());
+        env_.set("XDG_RUNTIME_DIR", (folder_ / "runtime").string());
+    }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    ScopedEnv& env() { return env_; }
+
+private:
+    TempFolder folder_;
+    ScopedEnv env_;
+};
+
+inline std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace vz::test
