@@ -79,6 +79,8 @@ public:
 
     bool IsHovered() const { return hover_; }
 
+    QSize sizeHint() const override;
+
     // A copy of `image` in which pixels of `transparent` have alpha 0.
     static QImage WithTransparentColour(const QImage& image, QColor transparent);
     // Grey form for the disabled look: grey = 0.299 R + 0.587 G + 0.114 B,
