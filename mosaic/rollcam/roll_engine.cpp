@@ -1,0 +1,167 @@
+#include "mosaic/rollcam/roll_engine.h"
+
+#include "mosaic/rollcam/finger_presence.h"
+#include "mosaic/rollcam/stitch_stages.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace vz::rollcam {
+
+namespace {
+// A pixel whose 17 x 17 window is at least this dark lies well inside the
+// finger, away from the rim the frame mask adds around it.
+constexpr int kSolidCount = 100;
+constexpr long kDragMinPixels = 2000;
+} // namespace
+
+bool RollEngine::prepare(int width, int height)
+{
+    if (width == width_ && height == height_ && !working_.empty())
+        return true;
+    reset();
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    bool ok = solid_.allocate(pixels) && working_.allocate(pixels) &&
+              accumulated_.allocate(pixels) && label_.allocate(pixels) &&
+              frameMask_.allocate(pixels) && count_.allocate(pixels) &&
+              columnSums_.allocate(static_cast<std::size_t>(width) * sizeof(std::uint16_t)) &&
+              weight_.allocate(pixels) && distance1_.allocate(pixels * sizeof(double)) &&
+              distance2_.allocate(pixels * sizeof(double)) && rater_.resize(width, height);
+    if (!ok) {
+        reset();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void RollEngine::begin(unsigned char* output)
+{
+    const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
+    output_ = output;
+    frames_ = 0;
+    direction_ = 0;
+    firstColumn_ = furthestColumn_ = 0;
+    last_ = FrameStatistics{};
+    std::memset(output_, 255, pixels);
+    std::memset(working_.bytes(), 255, pixels);
+    std::memset(accumulated_.bytes(), 0, pixels);
+    std::memset(solid_.bytes(), 0, pixels);
+}
+
+void RollEngine::reset()
+{
+    for (LockedBuffer* b : {&solid_, &working_, &accumulated_, &label_, &frameMask_, &count_,
+                            &columnSums_, &weight_, &distance1_, &distance2_})
+        b->release();
+    rater_.release();
+    output_ = nullptr;
+    width_ = height_ = 0;
+    frames_ = 0;
+    direction_ = 0;
+    firstColumn_ = furthestColumn_ = 0;
+    last_ = FrameStatistics{};
+}
+
+int RollEngine::stitch(const unsigned char* frame)
+{
+    if (!isFingerPresent(frame, width_, height_))
+        return 0;
+    buildFrameMask(frame, width_, height_, columnSums_.as<std::uint16_t>(), count_.bytes(),
+                   frameMask_.bytes());
+    int fault = checkFaults(frame);
+    if (fault != 1)
+        return fault;
+    mergeFrame(frame);
+    std::memcpy(output_, working_.bytes(), static_cast<std::size_t>(width_) * height_);
+    ++frames_;
+    return 1;
+}
+
+int RollEngine::checkFaults(const unsigned char* frame)
+{
+    const unsigned char* mask = frameMask_.bytes();
+    const unsigned char* acc = accumulated_.bytes();
+    const unsigned char* count = count_.bytes();
+    const unsigned char* solid = solid_.bytes();
+    const unsigned char* work = working_.bytes();
+
+    FrameStatistics s;
+    double overlapColumns = 0, newColumns = 0;
+    long solidPixels = 0;
+    double difference = 0;
+    for (int y = 0; y < height_; ++y) {
+        const long row = static_cast<long>(y) * width_;
+        for (int x = 0; x < width_; ++x) {
+            const long i = row + x;
+            if (!mask[i])
+                continue;
+            if (acc[i]) {
+                ++s.overlapPixels;
+                overlapColumns += x;
+                if (solid[i] && count[i] >= kSolidCount) {
+                    ++solidPixels;
+                    difference += std::abs(frame[i] - work[i]);
+                }
+            } else {
+                ++s.newPixels;
+                newColumns += x;
+            }
+        }
+    }
+    const long framePixels = s.overlapPixels + s.newPixels;
+    if (s.overlapPixels)
+        s.overlapColumn = overlapColumns / s.overlapPixels;
+    if (s.newPixels)
+        s.newColumn = newColumns / s.newPixels;
+    if (framePixels)
+        s.frameColumn = (overlapColumns + newColumns) / framePixels;
+    if (solidPixels)
+        s.overlapDifference = difference / solidPixels;
+    last_ = s;
+
+    if (solidPixels >= kDragMinPixels && s.overlapDifference > kDragDifference)
+        return -102;
+    if (frames_ == 0 || framePixels == 0) {
+        firstColumn_ = furthestColumn_ = s.frameColumn;
+        return 1;
+    }
+    if (direction_ == 0 && std::abs(s.frameColumn - firstColumn_) > kRollBackPixels)
+        direction_ = s.frameColumn > firstColumn_ ? 1 : -1;
+    if (direction_ != 0) {
+        if ((furthestColumn_ - s.frameColumn) * direction_ > kRollBackPixels)
+            return -101;
+        if ((s.frameColumn - furthestColumn_) * direction_ > 0)
+            furthestColumn_ = s.frameColumn;
+    }
+    return 1;
+}
+
+void RollEngine::mergeFrame(const unsigned char* frame)
+{
+    const long pixels = static_cast<long>(width_) * height_;
+    unsigned char* label = label_.bytes();
+    long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, pixels);
+
+    if (overlap > 0) {
+        double* d1 = distance1_.as<double>();
+        double* d2 = distance2_.as<double>();
+        chamferDistanceIn(label, width_, height_, kRolledBefore,
+                          labelBox(label, width_, height_, kRolledBefore), d1);
+        chamferDistanceIn(label, width_, height_, kNewInFrame,
+                          labelBox(label, width_, height_, kNewInFrame), d2);
+        blendWeights(label, d1, d2, pixels, weight_.bytes());
+    }
+    blendFrame(frame, label, weight_.bytes(), pixels, working_.bytes());
+
+    unsigned char* solid = solid_.bytes();
+    const unsigned char* count = count_.bytes();
+    for (long i = 0; i < pixels; ++i)
+        if (count[i] >= kSolidCount)
+            solid[i] = 1;
+}
+
+} // namespace vz::rollcam

@@ -1,0 +1,65 @@
+// The stages of one stitching step, in the order they run. Each works on whole
+// width x height planes of the current roll.
+#pragma once
+
+#include <cstdint>
+
+namespace vz::rollcam {
+
+// Label values: which of the roll's areas a pixel belongs to.
+enum : unsigned char {
+    kBackground = 0,   // neither in this frame nor rolled before
+    kRolledBefore = 1, // rolled before, not in this frame
+    kNewInFrame = 2,   // in this frame, not rolled before
+    kInBoth = 3,       // in this frame and rolled before
+};
+
+inline constexpr unsigned char kFrameMaskOn = 2;
+inline constexpr int kDarkBelow = 180;
+inline constexpr int kBoxRadius = 8;  // 17 x 17 window
+inline constexpr int kMaskMinCount = 20;
+
+// Dark pixels (grey < 180) counted in the 17 x 17 window around each pixel,
+// clipped at the border and saturated at 255, into `count`; `mask` is 2 where the
+// count is at least 20, else 0. `columnSums` holds `width` entries.
+void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
+                    unsigned char* count, unsigned char* mask);
+
+// label = mask + accumulated; the accumulated mask grows by the new area.
+// Returns the number of overlap pixels.
+long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
+                    long pixels);
+
+// Inclusive pixel rectangle.
+struct Box {
+    int left, top, right, bottom;
+    bool empty() const { return left > right || top > bottom; }
+};
+
+// Two-pass chamfer distance (1 and sqrt 2) to the pixels labelled `value`, over the
+// interior of the image; the outermost rows and columns keep their start value
+// (0 on the label, width + height elsewhere).
+void chamferDistance(const unsigned char* label, int width, int height, unsigned char value,
+                     double* distance);
+
+// The same distances, computed only where they can reach an overlap pixel: inside
+// `box` (every pixel labelled `value` or overlap) and a one-pixel ring around it.
+// Overlap pixels get the values chamferDistance gives them.
+void chamferDistanceIn(const unsigned char* label, int width, int height, unsigned char value,
+                       Box box, double* distance);
+
+// Bounding box of the pixels labelled `value` or overlap.
+Box labelBox(const unsigned char* label, int width, int height, unsigned char value);
+
+// Share of the old mosaic kept at blend weight t (128 on the seam).
+double blendAlpha(int weight);
+
+// Weight t = clamp(d1 - d2 + 128, 0, 255) truncated, for overlap pixels only.
+void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
+                  unsigned char* weight);
+
+// Merges the frame into the working image by label.
+void blendFrame(const unsigned char* frame, const unsigned char* label,
+                const unsigned char* weight, long pixels, unsigned char* working);
+
+} // namespace vz::rollcam
