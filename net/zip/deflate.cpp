@@ -113,7 +113,7 @@ void FillWindow(DeflateState& s) {
 
 void ResetStream(DeflateState& s) {
     std::fill(s.head.begin(), s.head.end(), 0);
-    std::fill(s.prev.begin(), s.prev.end(), 0);
+    // prev needs no clearing: a chain only reaches positions inserted in this stream.
     s.strstart = 0;
     s.lookahead = 0;
     s.blockStart = 0;

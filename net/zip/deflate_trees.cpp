@@ -184,16 +184,29 @@ void TokenizeLengths(const std::uint8_t* lengths, int count, std::vector<LengthT
 
 // ---- bit output ----
 
+void EmitBuffer(DeflateState& s) {
+    if (!s.ioFailed && !(*s.write)(s.out.data(), s.outUsed)) s.ioFailed = true;
+    s.totalOut += s.outUsed;
+    s.outUsed = 0;
+}
+
 void DrainBytes(DeflateState& s) {
+    // Whole bytes leave eight at a time while the work buffer has room for them.
+    if (s.outUsed + 8 <= s.out.size()) {
+        std::uint64_t bits = s.bitBuffer;
+        std::memcpy(&s.out[s.outUsed], &bits, 8);
+        int bytes = s.bitCount >> 3;
+        s.outUsed += std::size_t(bytes);
+        s.bitBuffer = bytes == 8 ? 0 : s.bitBuffer >> (8 * bytes);
+        s.bitCount -= 8 * bytes;
+        if (s.outUsed == s.out.size()) EmitBuffer(s);
+        return;
+    }
     while (s.bitCount >= 8) {
         s.out[s.outUsed++] = std::uint8_t(s.bitBuffer);
         s.bitBuffer >>= 8;
         s.bitCount -= 8;
-        if (s.outUsed == s.out.size()) {
-            if (!s.ioFailed && !(*s.write)(s.out.data(), s.outUsed)) s.ioFailed = true;
-            s.totalOut += s.outUsed;
-            s.outUsed = 0;
-        }
+        if (s.outUsed == s.out.size()) EmitBuffer(s);
     }
 }
 
@@ -269,14 +282,13 @@ void SendStored(DeflateState& s, const std::uint8_t* data, std::size_t length, b
         PutBits(s, unsigned(piece), 16);
         PutBits(s, unsigned(~piece & 0xffff), 16);
         DrainBytes(s);
-        for (std::size_t i = 0; i < piece; ++i) {
-            s.out[s.outUsed++] = data[i];
-            s.bitsSent += 8;
-            if (s.outUsed == s.out.size()) {
-                if (!s.ioFailed && !(*s.write)(s.out.data(), s.outUsed)) s.ioFailed = true;
-                s.totalOut += s.outUsed;
-                s.outUsed = 0;
-            }
+        for (std::size_t done = 0; done < piece;) {
+            std::size_t n = std::min(piece - done, s.out.size() - s.outUsed);
+            std::memcpy(&s.out[s.outUsed], data + done, n);
+            s.outUsed += n;
+            s.bitsSent += 8 * n;
+            done += n;
+            if (s.outUsed == s.out.size()) EmitBuffer(s);
         }
         data += piece;
         length -= piece;
@@ -404,11 +416,7 @@ void FlushBlock(DeflateState& s, bool last) {
 
 void FinishOutput(DeflateState& s) {
     AlignToByte(s);
-    if (s.outUsed) {
-        if (!s.ioFailed && !(*s.write)(s.out.data(), s.outUsed)) s.ioFailed = true;
-        s.totalOut += s.outUsed;
-        s.outUsed = 0;
-    }
+    if (s.outUsed) EmitBuffer(s);
 }
 
 }  // namespace vz::zip
