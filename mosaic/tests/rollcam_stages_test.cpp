@@ -1,0 +1,226 @@
+// The stages of rollcam's stitching step, each on a small fixture.
+#include "mosaic/rollcam/finger_presence.h"
+#include "mosaic/rollcam/roll_engine.h"
+#include "mosaic/rollcam/stitch_stages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace vz::rollcam;
+using Plane = std::vector<unsigned char>;
+
+namespace {
+
+// Rows 0-1 dark, rows 2-3 lighter by `step`: only row 1 counts, once per interior column.
+Plane horizontalEdge(int width, int step)
+{
+    Plane p(static_cast<std::size_t>(width) * 4, 100);
+    for (int x = 0; x < width * 2; ++x)
+        p[static_cast<std::size_t>(width) * 2 + x] = static_cast<unsigned char>(100 + step);
+    return p;
+}
+
+} // namespace
+
+TEST(RollcamFingerPresence, CountsSteepPixelsAgainstTheThreshold)
+{
+    struct Case {
+        int width, step, expected;
+    } cases[] = {
+        {5002, 29, 1}, // 5000 counted pixels
+        {5001, 29, 0}, // 4999
+        {5002, 28, 0}, // a difference of exactly 28 does not count
+        {5002, 0, 0},  // uniform
+    };
+    for (const Case& c : cases) {
+        Plane frame = horizontalEdge(c.width, c.step);
+        EXPECT_EQ(isFingerPresent(frame.data(), c.width, 4), c.expected)
+            << c.width << " wide, step " << c.step;
+    }
+}
+
+TEST(RollcamFrameMask, NeedsTwentyDarkPixelsInTheWindow)
+{
+    const int w = 40, h = 40;
+    for (int dark : {19, 20}) {
+        Plane frame(w * h, 255), mask(w * h, 9), count(w * h);
+        std::vector<std::uint16_t> sums(w);
+        for (int i = 0; i < dark; ++i)
+            frame[(18 + i / 5) * w + 18 + i % 5] = 179;
+        buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data());
+        int on = 0;
+        for (unsigned char m : mask) {
+            EXPECT_TRUE(m == 0 || m == kFrameMaskOn);
+            on += m == kFrameMaskOn;
+        }
+        EXPECT_EQ(count[20 * w + 20], dark);
+        if (dark == 19)
+            EXPECT_EQ(on, 0);
+        else
+            EXPECT_GT(on, 100); // every pixel whose window holds the whole patch
+    }
+}
+
+TEST(RollcamFrameMask, CountMatchesAWindowSumAtTheBorder)
+{
+    const int w = 30, h = 25;
+    std::mt19937 random(3);
+    Plane frame(w * h), mask(w * h), count(w * h);
+    for (auto& p : frame)
+        p = random() % 2 ? 100 : 220;
+    std::vector<std::uint16_t> sums(w);
+    buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int n = 0;
+            for (int v = std::max(0, y - 8); v <= std::min(h - 1, y + 8); ++v)
+                for (int u = std::max(0, x - 8); u <= std::min(w - 1, x + 8); ++u)
+                    n += frame[v * w + u] < 180;
+            ASSERT_EQ(count[y * w + x], std::min(n, 255)) << x << "," << y;
+        }
+}
+
+TEST(RollcamChamfer, SingleSourceGivesChamferDistances)
+{
+    const int w = 20, h = 15;
+    Plane label(w * h, kBackground);
+    label[7 * w + 9] = kRolledBefore;
+    std::vector<double> d(w * h);
+    chamferDistance(label.data(), w, h, kRolledBefore, d.data());
+    EXPECT_DOUBLE_EQ(d[7 * w + 9], 0.0);
+    EXPECT_DOUBLE_EQ(d[7 * w + 12], 3.0);
+    EXPECT_NEAR(d[10 * w + 12], 3 * std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(d[12 * w + 10], 4 + std::sqrt(2.0), 1e-12);
+    // The outermost rows and columns keep their start value.
+    EXPECT_DOUBLE_EQ(d[0], w + h);
+    EXPECT_DOUBLE_EQ(d[7 * w + (w - 1)], w + h);
+}
+
+TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
+{
+    const int w = 97, h = 83;
+    std::mt19937 random(11);
+    for (int round = 0; round < 20; ++round) {
+        Plane label(w * h, kBackground);
+        // A few rectangles of each label, some touching the border.
+        for (int r = 0; r < 6; ++r) {
+            int x0 = random() % w, y0 = random() % h;
+            int x1 = std::min(w - 1, x0 + int(random() % 30)), y1 = std::min(h - 1, y0 + int(random() % 30));
+            unsigned char v = static_cast<unsigned char>(1 + random() % 3);
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    label[y * w + x] = v;
+        }
+        for (unsigned char value : {kRolledBefore, kNewInFrame}) {
+            std::vector<double> full(w * h), cropped(w * h, -1.0);
+            chamferDistance(label.data(), w, h, value, full.data());
+            chamferDistanceIn(label.data(), w, h, value, labelBox(label.data(), w, h, value),
+                              cropped.data());
+            for (int i = 0; i < w * h; ++i)
+                if (label[i] == kInBoth)
+                    ASSERT_EQ(cropped[i], full[i]) << "round " << round << " pixel " << i;
+        }
+    }
+}
+
+TEST(RollcamBlend, MergesByLabelAndSeamWeight)
+{
+    struct Case {
+        unsigned char label, weight, working, frame, expected;
+    } cases[] = {
+        {kRolledBefore, 0, 200, 100, 200},  // rolled before: the mosaic stays
+        {kNewInFrame, 0, 200, 100, 100},    // new: the frame
+        {kInBoth, 128, 200, 100, 150},      // on the seam: half and half
+        {kInBoth, 108, 200, 100, 200},      // near the old part: the old mosaic
+        {kInBoth, 148, 200, 100, 100},      // near the new part: the frame
+        {kInBoth, 118, 201, 100, 175},      // 0.75 of 101, truncated
+        {kInBoth, 138, 90, 100, 98},        // negative difference truncated toward zero
+        {kBackground, 0, 200, 100, 100},    // outside: the darker one
+        {kBackground, 0, 90, 100, 90},
+    };
+    for (const Case& c : cases) {
+        unsigned char working = c.working;
+        blendFrame(&c.frame, &c.label, &c.weight, 1, &working);
+        EXPECT_EQ(working, c.expected) << int(c.label) << "/" << int(c.weight);
+    }
+    EXPECT_DOUBLE_EQ(blendAlpha(0), 1.0);
+    EXPECT_DOUBLE_EQ(blendAlpha(255), 0.0);
+}
+
+TEST(RollcamBlend, WeightsClampAndTruncate)
+{
+    const unsigned char labels[] = {kInBoth, kInBoth, kInBoth, kInBoth};
+    const double d1[] = {5.0, 300.0, 0.0, 10.7};
+    const double d2[] = {5.0, 0.0, 300.0, 0.0};
+    unsigned char weight[4];
+    blendWeights(labels, d1, d2, 4, weight);
+    EXPECT_EQ(weight[0], 128);
+    EXPECT_EQ(weight[1], 255);
+    EXPECT_EQ(weight[2], 0);
+    EXPECT_EQ(weight[3], 138);
+}
+
+namespace {
+
+// A ridged patch (finger) on white, in the given columns.
+Plane ridgedFrame(int w, int h, int x0, int x1, int dark = 60, int light = 200)
+{
+    Plane f(w * h, 250);
+    for (int y = 10; y < h - 10; ++y)
+        for (int x = x0; x < x1; ++x)
+            f[y * w + x] = (x / 2) % 2 ? static_cast<unsigned char>(dark)
+                                       : static_cast<unsigned char>(light);
+    return f;
+}
+
+} // namespace
+
+TEST(RollcamEngine, FirstFrameBecomesTheMosaic)
+{
+    const int w = 200, h = 160;
+    RollEngine engine;
+    ASSERT_TRUE(engine.prepare(w, h));
+    Plane out(w * h, 0);
+    engine.begin(out.data());
+    for (unsigned char p : out)
+        ASSERT_EQ(p, 255);
+    Plane frame = ridgedFrame(w, h, 40, 160);
+    ASSERT_EQ(engine.stitch(frame.data()), 1);
+    EXPECT_EQ(out, frame);
+}
+
+TEST(RollcamEngine, FrameWithoutDarkAreaOnlyDarkensTheBackground)
+{
+    const int w = 200, h = 160;
+    RollEngine engine;
+    ASSERT_TRUE(engine.prepare(w, h));
+    Plane out(w * h);
+    engine.begin(out.data());
+    Plane first = ridgedFrame(w, h, 20, 100);
+    ASSERT_EQ(engine.stitch(first.data()), 1);
+    const Plane before = out;
+    // Strong contrast (a finger for the presence test) but nothing below 180.
+    Plane light = ridgedFrame(w, h, 0, w, 185, 250);
+    ASSERT_EQ(engine.stitch(light.data()), 1);
+    const unsigned char* rolled = engine.accumulatedMask();
+    for (int i = 0; i < w * h; ++i)
+        ASSERT_EQ(out[i], rolled[i] ? before[i] : std::min(before[i], light[i])) << i;
+}
+
+TEST(RollcamEngine, NoFingerLeavesTheMosaicUntouched)
+{
+    const int w = 200, h = 160;
+    RollEngine engine;
+    ASSERT_TRUE(engine.prepare(w, h));
+    Plane out(w * h);
+    engine.begin(out.data());
+    Plane first = ridgedFrame(w, h, 20, 100);
+    ASSERT_EQ(engine.stitch(first.data()), 1);
+    const Plane before = out;
+    Plane blank(w * h, 250);
+    EXPECT_EQ(engine.stitch(blank.data()), 0);
+    EXPECT_EQ(out, before);
+}
