@@ -137,7 +137,7 @@ QImage CButtonST::Greyed(const QImage& image)
             const QRgb p = row[x];
             if (qAlpha(p) == 0)
                 continue;
-            const int grey = static_cast<int>(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p));
+            const int grey = qRound(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p));
             row[x] = qRgba(grey, grey, grey, qAlpha(p));
         }
     }
