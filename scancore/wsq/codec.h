@@ -1,0 +1,19 @@
+// What the encoder and decoder share beyond the public interface.
+#pragma once
+
+#include <cstdint>
+
+#include "scancore/wsq/wsq.h"
+
+namespace vz::wsq::detail {
+
+// Larger images are refused before anything is allocated for them.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+constexpr int kMaxSide = 65535;
+constexpr int kHuffmanTables = 8;
+
+// encode() with a restart marker after every `restartEvery` code symbols.
+Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int height, int ppi,
+                           double bitrate, std::string_view comment, unsigned restartEvery);
+
+}  // namespace vz::wsq::detail

@@ -1,0 +1,185 @@
+// The decoder: read the segments, decode and dequantize each block, then
+// undo the transform and the normalization.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "scancore/wsq/codec.h"
+#include "scancore/wsq/huffman.h"
+#include "scancore/wsq/markers.h"
+#include "scancore/wsq/quantizer.h"
+#include "scancore/wsq/wavelet.h"
+
+namespace vz::wsq {
+
+using namespace detail;
+
+namespace {
+
+struct Frame {
+    int width = 0, height = 0;
+    double mean = 0, scale = 1;
+};
+
+// "PPI n" from an attribute comment, or -1.
+int resolutionFrom(std::span<const std::uint8_t> text) {
+    const std::string s(text.begin(), text.end());
+    if (s.rfind("NIST_COM", 0) != 0) return -1;
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t end = std::min(s.find('\n', at), s.size());
+        const std::string line = s.substr(at, end - at);
+        if (line.rfind("PPI ", 0) == 0) {
+            try {
+                return std::stoi(line.substr(4));
+            } catch (const std::exception&) {
+                return -1;
+            }
+        }
+        at = end + 1;
+    }
+    return -1;
+}
+
+Filters readTransformTable(ByteReader& r) {
+    const unsigned lowLength = r.u8(), highLength = r.u8();
+    // Odd lengths only: even-length filter banks need a different extension.
+    auto valid = [](unsigned n) { return n % 2 == 1 && n <= 15; };
+    if (!valid(lowLength) || !valid(highLength))
+        throw FormatError("unsupported transform filters");
+    Filters f;
+    for (unsigned i = 0; i < (lowLength + 1) / 2; ++i)
+        f.lo.push_back(static_cast<float>(readSignedScaled32(r)));
+    for (unsigned i = 0; i < (highLength + 1) / 2; ++i)
+        f.hi.push_back(static_cast<float>(readSignedScaled32(r)));
+    return f;
+}
+
+QuantTable readQuantTable(ByteReader& r) {
+    QuantTable t;
+    t.binCenter = readScaled16(r);
+    for (int k = 0; k < kSubbands; ++k) {
+        t.q[k] = readScaled16(r);
+        t.zero[k] = readScaled16(r);
+    }
+    return t;
+}
+
+void readHuffmanTables(ByteReader& r, std::array<std::optional<HuffmanTable>, kHuffmanTables>& out) {
+    do {
+        const unsigned id = r.u8();
+        if (id >= kHuffmanTables) throw FormatError("bad Huffman table number");
+        HuffmanTable t;
+        unsigned total = 0;
+        for (auto& c : t.counts) total += c = static_cast<std::uint8_t>(r.u8());
+        if (total == 0 || total > 256) throw FormatError("bad Huffman table");
+        const auto symbols = r.take(total);
+        t.symbols.assign(symbols.begin(), symbols.end());
+        out[id] = std::move(t);
+    } while (r.left() > 0);
+}
+
+Frame readFrame(ByteReader& r) {
+    Frame f;
+    r.u8();  // black
+    r.u8();  // white
+    f.height = static_cast<int>(r.u16());
+    f.width = static_cast<int>(r.u16());
+    f.mean = readScaled16(r);
+    f.scale = readScaled16(r);
+    if (f.width < 1 || f.height < 1) throw FormatError("bad image size");
+    if (static_cast<std::int64_t>(f.width) * f.height > kMaxPixels)
+        throw FormatError("image too large");
+    return f;
+}
+
+Image decodeImage(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    if (in.left() < 2 || in.u16() != kSOI) throw FormatError("not a WSQ file");
+
+    Image image;
+    std::optional<Filters> filters;
+    std::optional<QuantTable> quant;
+    std::optional<Frame> frame;
+    std::array<std::optional<HuffmanTable>, kHuffmanTables> tables;
+    Layout layout;
+    std::vector<float> plane;
+    std::array<bool, kBlocks> decoded{};
+    int block = 0;
+
+    for (;;) {
+        const unsigned marker = in.u16();
+        if (marker == kEOI) break;
+        if (marker < kSOI || marker > kCOM) throw FormatError("unexpected marker");
+        const unsigned length = in.u16();
+        if (length < 2) throw FormatError("bad segment length");
+        ByteReader seg(in.take(length - 2));
+        switch (marker) {
+        case kCOM:
+            if (image.ppi < 0) image.ppi = resolutionFrom(seg.all());
+            continue;  // the rest of a comment is free text
+        case kDTT: filters = readTransformTable(seg); break;
+        case kDQT: quant = readQuantTable(seg); break;
+        case kDHT: readHuffmanTables(seg, tables); break;
+        case kDRT: seg.u16(); break;
+        case kSOF:
+            if (frame) throw FormatError("second frame header");
+            frame = readFrame(seg);
+            seg.u8();   // encoder number
+            seg.u16();  // software number
+            break;
+        case kSOB: {
+            const unsigned id = seg.u8();
+            if (!frame || !filters || !quant) throw FormatError("block before its tables");
+            if (block >= kBlocks) throw FormatError("too many blocks");
+            if (id >= kHuffmanTables || !tables[id]) throw FormatError("block uses a missing Huffman table");
+            if (plane.empty()) {
+                layout = makeLayout(frame->width, frame->height);
+                plane.assign(static_cast<std::size_t>(frame->width) * frame->height, 0.0f);
+            }
+            std::vector<int> values;
+            const std::size_t end = readCoded(bytes, in.pos(), *tables[id],
+                                              blockLength(layout, *quant, block), values);
+            dequantizeBlock(values, plane, frame->width, layout, *quant, block);
+            decoded[block++] = true;
+            in.seek(end);
+            break;
+        }
+        default: throw FormatError("unexpected marker");  // SOI again
+        }
+        if (seg.left() != 0) throw FormatError("bad segment length");
+    }
+    if (!frame || !quant || !filters) throw FormatError("missing frame or tables");
+    if (plane.empty()) {
+        layout = makeLayout(frame->width, frame->height);
+        plane.assign(static_cast<std::size_t>(frame->width) * frame->height, 0.0f);
+    }
+    for (int b = 0; b < kBlocks; ++b)
+        if (!decoded[b] && blockLength(layout, *quant, b) > 0) throw FormatError("missing block");
+
+    reconstruct(plane, frame->width, layout, *filters);
+    image.width = frame->width;
+    image.height = frame->height;
+    image.pixels.resize(plane.size());
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        const double v = std::round(plane[i] * frame->scale + frame->mean);
+        image.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 255.0));
+    }
+    return image;
+}
+
+}  // namespace
+
+Decoded decode(std::span<const std::uint8_t> bytes) {
+    Decoded d;
+    try {
+        d.image = decodeImage(bytes);
+    } catch (const FormatError& e) {
+        d.error = std::string("damaged WSQ data: ") + e.what();
+    } catch (const std::bad_alloc&) {
+        d.error = "out of memory";
+    }
+    return d;
+}
+
+}  // namespace vz::wsq

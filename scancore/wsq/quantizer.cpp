@@ -1,0 +1,135 @@
+#include "scancore/wsq/quantizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scancore/wsq/markers.h"
+
+namespace vz::wsq::detail {
+
+namespace {
+
+// Relative weights of the coarse detail subbands 52-59; all others weigh 1.
+constexpr std::array<double, 8> kCoarseWeight = {1.32, 1.08, 1.42, 1.08, 1.32, 1.42, 1.08, 1.08};
+
+// Share of the image each subband's coefficients stand for.
+double share(int k) { return k < 4 ? 1.0 / 1024 : k < 51 ? 1.0 / 256 : 1.0 / 16; }
+
+constexpr double kVarianceFloor = 1.01;
+constexpr int kMaxMagnitude = 65535;
+
+}  // namespace
+
+std::array<double, kSubbands> subbandVariances(const std::vector<float>& plane, int width,
+                                               const Layout& layout) {
+    std::array<double, kSubbands> var{};
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        const Rect& b = layout.band[k];
+        // The central part keeps the blank margins of a print out of the estimate.
+        const int x0 = b.x + b.w / 8, nx = 3 * b.w / 4;
+        const int y0 = b.y + 9 * b.h / 32, ny = 7 * b.h / 16;
+        const double n = static_cast<double>(nx) * ny;
+        if (n < 2) continue;
+        double sum = 0, sq = 0;
+        for (int y = y0; y < y0 + ny; ++y) {
+            const float* row = plane.data() + static_cast<std::size_t>(y) * width + x0;
+            for (int x = 0; x < nx; ++x) {
+                sum += row[x];
+                sq += static_cast<double>(row[x]) * row[x];
+            }
+        }
+        var[k] = std::max(0.0, (sq - sum * sum / n) / (n - 1));
+    }
+    return var;
+}
+
+QuantTable binWidths(const std::array<double, kSubbands>& variance, double bitrate) {
+    QuantTable t;
+    std::array<double, kSubbands> relative{};  // bin widths before the rate factor
+    std::array<bool, kSubbands> coded{}, counted{};
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        if (variance[k] < kVarianceFloor) continue;
+        const double weight = k >= 52 ? kCoarseWeight[k - 52] : 1.0;
+        relative[k] = k < 4 ? 1.0 : 10.0 / (weight * std::log(variance[k]));
+        coded[k] = counted[k] = true;
+    }
+    // Find the rate factor. A subband whose share of bits would come out
+    // negative leaves the sum and the factor is found again without it; it is
+    // still coded, as the reference encoder does, since it costs next to nothing.
+    double factor = 0;
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        double s = 0, logProduct = 0;
+        for (int k = 0; k < kCodedSubbands; ++k) {
+            if (!counted[k]) continue;
+            s += share(k);
+            logProduct += share(k) * std::log(std::sqrt(variance[k]) / relative[k]);
+        }
+        if (s == 0) return t;  // nothing worth coding
+        factor = std::pow(2.0, bitrate / s - 1.0) / 2.5 / std::exp(logProduct / s);
+        for (int k = 0; k < kCodedSubbands; ++k) {
+            if (counted[k] && relative[k] / factor >= 5.0 * std::sqrt(variance[k])) {
+                counted[k] = false;
+                dropped = true;
+            }
+        }
+    }
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        if (!coded[k]) continue;
+        t.q[k] = roundScaled16(relative[k] / factor);
+        t.zero[k] = roundScaled16(1.2 * t.q[k]);
+    }
+    t.binCenter = roundScaled16(t.binCenter);
+    return t;
+}
+
+std::size_t blockLength(const Layout& layout, const QuantTable& t, int block) {
+    std::size_t n = 0;
+    for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k)
+        if (t.q[k] > 0) n += static_cast<std::size_t>(layout.band[k].w) * layout.band[k].h;
+    return n;
+}
+
+std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const Layout& layout,
+                               const QuantTable& t, int block) {
+    std::vector<int> out;
+    out.reserve(blockLength(layout, t, block));
+    for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
+        if (t.q[k] <= 0) continue;
+        const Rect& b = layout.band[k];
+        const double q = t.q[k], halfZero = t.zero[k] / 2;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            const float* row = plane.data() + static_cast<std::size_t>(y) * width;
+            for (int x = b.x; x < b.x + b.w; ++x) {
+                const double a = row[x];
+                double p = 0;
+                if (a > halfZero) p = std::floor((a - halfZero) / q) + 1;
+                else if (a < -halfZero) p = std::ceil((a + halfZero) / q) - 1;
+                p = std::clamp(p, -double(kMaxMagnitude), double(kMaxMagnitude));
+                out.push_back(static_cast<int>(p));
+            }
+        }
+    }
+    return out;
+}
+
+void dequantizeBlock(const std::vector<int>& values, std::vector<float>& plane, int width,
+                     const Layout& layout, const QuantTable& t, int block) {
+    std::size_t i = 0;
+    for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
+        if (t.q[k] <= 0) continue;
+        const Rect& b = layout.band[k];
+        const double q = t.q[k], halfZero = t.zero[k] / 2, c = t.binCenter;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            float* row = plane.data() + static_cast<std::size_t>(y) * width;
+            for (int x = b.x; x < b.x + b.w; ++x) {
+                const int p = values[i++];
+                row[x] = p > 0   ? static_cast<float>((p - c) * q + halfZero)
+                         : p < 0 ? static_cast<float>((p + c) * q - halfZero)
+                                 : 0.0f;
+            }
+        }
+    }
+}
+
+}  // namespace vz::wsq::detail
