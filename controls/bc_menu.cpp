@@ -105,6 +105,19 @@ void drawDot(QPainter& p, int x, int y, QColor colour)
     p.restore();
 }
 
+// The pop-up mark at the right end of an item that opens a sub-menu.
+void drawSubMenuArrow(QPainter& p, const QRect& item, QColor colour)
+{
+    const int x = item.right() - 9;
+    const int y = item.top() + item.height() / 2;
+    const QPoint glyph[3] = {{x, y - 4}, {x + 4, y}, {x, y + 4}};
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPolygon(glyph, 3);
+    p.restore();
+}
+
 // A disabled image: the shape of everything that is neither face nor
 // highlight, in the highlight colour one pixel down-right and in the shadow
 // colour at the position itself, over `background`.
@@ -152,8 +165,9 @@ public:
                 const bool isSeparator = record->flags & MenuSeparator;
                 if (!(record->flags & MenuOwnerDraw) || isSeparator != separator)
                     continue;
+                // An empty size would give the entry no place at all.
                 if (separator || record->action->text() == item->text)
-                    return menu->MeasureItem(i);
+                    return menu->MeasureItem(i).expandedTo(QSize(1, 1));
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -556,6 +570,8 @@ void BCMenu::drawItem(QPainter& p, int position, const QRect& r) const
         } else {
             drawTexts(text, textColour);
         }
+        if (record.subMenu)
+            drawSubMenuArrow(p, r, enabled ? textColour : c.greyText);
         return;
     }
 
@@ -625,6 +641,8 @@ void BCMenu::drawItem(QPainter& p, int position, const QRect& r) const
     p.drawText(text, textFlags | Qt::AlignLeft, label);
     if (!accel.isEmpty())
         p.drawText(text, textFlags | Qt::AlignRight, accel);
+    if (record.subMenu)
+        drawSubMenuArrow(p, r, enabled ? c.text : c.greyText);
 }
 
 int BCMenu::FindMenuChar(QChar c) const

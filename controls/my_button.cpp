@@ -39,7 +39,8 @@ void CMyButton::SetItem(const AreaItem& item)
         return;
     }
     setText(item_.caption);
-    show();
+    if (parentWidget())
+        show(); // a button without a dialog is never made a window of its own
     update();
 }
 

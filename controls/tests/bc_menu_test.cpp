@@ -339,3 +339,36 @@ TEST_F(BCMenuTest, CheckedItemWithoutImageShowsTheTick)
     EXPECT_GE(darkPixels(shot, column(checked)), 21) << "seven strokes of three pixels";
     EXPECT_EQ(darkPixels(shot, column(plain)), 0);
 }
+
+TEST_F(BCMenuTest, SeparatorHasItsRowAndAPopUpItsArrow)
+{
+    for (MenuLook look : {MenuLook::Classic, MenuLook::Flat}) {
+        BCMenu::SetLook(look);
+        BCMenu menu;
+        menu.AppendItem(QStringLiteral("&Open"), 0, 1);
+        menu.AppendItem(QString(), 0, 0);
+        auto* sub = new BCMenu;
+        sub->AppendItem(QStringLiteral("&WSQ"), 0, 2);
+        menu.AppendPopup(QStringLiteral("&Export"), 0, sub);
+        menu.AppendItem(QStringLiteral("&Close"), 0, 3);
+        menu.adjustSize();
+        const QImage shot = menu.grab().toImage();
+
+        const QRect separator = menu.actionGeometry(menu.Item(1)->action);
+        EXPECT_EQ(separator.height(), menu.MeasureItem(1).height());
+        const int y = separator.top() + separator.height() / 2;
+        const QRgb etched = menu.palette().color(QPalette::Dark).rgb();
+        int line = 0;
+        const int from = separator.left() + 40;
+        const int to = separator.right() - 4;
+        for (int x = from; x < to; ++x)
+            line += shot.pixel(x, y) == etched;
+        EXPECT_EQ(line, to - from) << "etched line at half height";
+
+        const QRect exportRow = menu.actionGeometry(menu.Item(2)->action);
+        const QRect closeRow = menu.actionGeometry(menu.Item(3)->action);
+        auto arrowArea = [](const QRect& r) { return QRect(r.right() - 12, r.top() + 2, 10, r.height() - 4); };
+        EXPECT_GT(darkPixels(shot, arrowArea(exportRow)), 8);
+        EXPECT_EQ(darkPixels(shot, arrowArea(closeRow)), 0);
+    }
+}
