@@ -91,6 +91,59 @@ TEST(ButtonSTTest, OffsetStateColourClampsEachChannel)
     EXPECT_EQ(button.OffsetStateColour(6, 10), CButtonST::BadIndex);
 }
 
+TEST(ButtonSTTest, FacePaintsTheColoursOfItsState)
+{
+    QWidget dialog;
+    dialog.resize(200, 60);
+    CButtonST button(&dialog);
+    CButtonST other(&dialog);
+    button.setText(QStringLiteral("保   存"));
+    button.setGeometry(10, 10, 80, 30);
+    other.setGeometry(110, 10, 80, 30);
+    const QColor normal(13, 71, 161), hover(30, 136, 229), focus(21, 101, 192);
+    button.SetStateColour(CButtonST::ColourNormalBackground, normal);
+    button.SetStateColour(CButtonST::ColourNormalText, Qt::white);
+    button.SetStateColour(CButtonST::ColourHoverBackground, hover);
+    button.SetStateColour(CButtonST::ColourFocusBackground, focus);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    other.setFocus();
+    moveTo(&dialog, QPoint(195, 55));
+
+    auto faceAt = [&](QPoint p) { return button.grab().toImage().pixelColor(p); };
+    EXPECT_EQ(faceAt(QPoint(6, 6)), normal);
+    int white = 0;
+    const QImage face = button.grab().toImage();
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            white += qGray(face.pixel(x, y)) > 200 && x > 3 && x < 76 && y > 3 && y < 26;
+    EXPECT_GT(white, 10) << "caption in the normal text colour";
+
+    button.setFocus();
+    EXPECT_EQ(faceAt(QPoint(6, 6)), focus);
+    moveTo(&dialog, QPoint(50, 25));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.IsHovered(); }));
+    EXPECT_EQ(faceAt(QPoint(6, 6)), hover) << "hover wins over focus";
+
+    // Transparent: the dialog's background shows instead of any state colour.
+    button.SetOption(CButtonST::OptionTransparent, true);
+    EXPECT_EQ(dialog.grab(QRect(16, 16, 1, 1)).toImage().pixelColor(0, 0),
+              dialog.palette().color(QPalette::Window));
+}
+
+TEST(ButtonSTTest, RestoreSizeGivesBackTheFirstShownSize)
+{
+    QWidget dialog;
+    CButtonST button(&dialog);
+    button.setGeometry(0, 0, 70, 25);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    button.resize(120, 40);
+    button.RestoreSize();
+    EXPECT_EQ(button.size(), QSize(70, 25));
+}
+
 TEST(ButtonSTTest, SystemColourChangeKeepsTheOwnersColours)
 {
     CButtonST button;
