@@ -1,0 +1,68 @@
+#include "scancore/minutiae/common/direction.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vz::fp {
+
+namespace {
+
+DirectionTables Build() {
+    DirectionTables t{};
+    const double unit = 1.5 * M_PI / 180.0;
+    for (int dy = 0; dy < 50; ++dy) {
+        for (int dx = 0; dx < 50; ++dx) {
+            int v = 60;
+            if (dx != 0 || dy != 0) v = static_cast<int>(std::lround(std::atan2(double(dy), double(dx)) / unit));
+            t.atan[dy * 50 + dx] = static_cast<std::uint8_t>(v);
+        }
+    }
+    // Single precision on purpose: the stored templates were made with these values.
+    const float unitF = 1.5f * 3.14159265f / 180.0f;
+    for (int k = 0; k < kTurn; ++k) {
+        float a = static_cast<float>(k) * unitF;
+        t.cos[k] = static_cast<int>(16384.0f * std::cos(a));
+        t.sin[k] = static_cast<int>(16384.0f * std::sin(a));
+    }
+    return t;
+}
+
+}  // namespace
+
+const DirectionTables& Tables() {
+    static const DirectionTables tables = Build();
+    return tables;
+}
+
+int DirectionBetween(int x1, int y1, int x2, int y2) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
+    int g = Tables().atan[dy * 50 + dx];
+    if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
+    else if (y2 > y1) g = 240 - g;
+    if (g < 0) g += kTurn;
+    if (g >= kTurn) g -= kTurn;
+    return g;
+}
+
+// Square root rounded to nearest (the bisection it replaces was meant to give exactly this).
+int IntSqrt(int v) {
+    if (v <= 0) return 0;
+    if (v > 0x3FFFF) return 512;
+    int r = static_cast<int>(std::sqrt(static_cast<double>(v)));
+    while (r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return (v - r * r > r) ? r + 1 : r;
+}
+
+int DirectionDifference(int a, int b) {
+    int d = std::abs(a - b) % kTurn;
+    return d > kHalfTurn ? kTurn - d : d;
+}
+
+int OrientationDifference(int a, int b) {
+    int d = std::abs(a - b) % kHalfTurn;
+    return d > 60 ? kHalfTurn - d : d;
+}
+
+}  // namespace vz::fp

@@ -1,0 +1,81 @@
+// Sums of per-pixel values over square windows, in a constant number of operations a
+// pixel whatever the window size: running column sums over a ring of rows, and a
+// running sum along the row. Windows are clipped to a region; a window larger than the
+// image simply covers all of it.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vz::fp {
+
+struct Region {
+    int x0, y0, x1, y1;  // inclusive bounds of the pixels whose values count
+};
+
+inline Region WholeImage(int width, int height) { return {0, 0, width - 1, height - 1}; }
+inline Region InnerImage(int width, int height) { return {1, 1, width - 2, height - 2}; }
+
+// For every pixel (x, y) of the width x height image, in raster order, calls
+// emit(x, y, sums, count) with the N channel sums over the window of radius r centred on
+// it, clipped to `region`, and the number of region pixels in that window. The values are
+// read once each, row by row, through value(x, y, out) for the pixels of the region.
+template <int N, class Value, class Emit>
+void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&& emit) {
+    g.x0 = std::max(g.x0, 0);
+    g.y0 = std::max(g.y0, 0);
+    g.x1 = std::min(g.x1, width - 1);
+    g.y1 = std::min(g.y1, height - 1);
+    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
+    if (rw <= 0 || rh <= 0) {
+        const std::int32_t zero[N] = {};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) emit(x, y, zero, 0);
+        return;
+    }
+    const int ring = std::min(2 * r + 1, rh);
+    std::vector<std::int32_t> rows(static_cast<std::size_t>(ring) * rw * N);
+    std::vector<std::int32_t> column(static_cast<std::size_t>(rw) * N, 0);
+    int added = g.y0, removed = g.y0;
+    for (int y = 0; y < height; ++y) {
+        const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+        while (removed < std::min(lo, added)) {
+            const std::int32_t* row = &rows[static_cast<std::size_t>((removed - g.y0) % ring) * rw * N];
+            for (int i = 0; i < rw * N; ++i) column[i] -= row[i];
+            ++removed;
+        }
+        while (added <= hi) {
+            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.y0) % ring) * rw * N];
+            for (int x = g.x0; x <= g.x1; ++x) value(x, added, row + (x - g.x0) * N);
+            for (int i = 0; i < rw * N; ++i) column[i] += row[i];
+            ++added;
+        }
+        const int rowsIn = std::max(0, std::min(hi, added - 1) - std::max(lo, removed) + 1);
+        std::int32_t sum[N] = {};
+        int cl = g.x0, ch = g.x0 - 1;  // columns now in the running sum
+        for (int x = 0; x < width; ++x) {
+            const int wlo = std::max(x - r, g.x0), whi = std::min(x + r, g.x1);
+            while (ch < whi) {
+                ++ch;
+                for (int c = 0; c < N; ++c) sum[c] += column[(ch - g.x0) * N + c];
+            }
+            while (cl < wlo) {
+                if (cl <= ch)
+                    for (int c = 0; c < N; ++c) sum[c] -= column[(cl - g.x0) * N + c];
+                ++cl;
+            }
+            const int cols = std::max(0, whi - std::max(wlo, cl) + 1);
+            emit(x, y, static_cast<const std::int32_t*>(sum), rowsIn * (whi >= wlo ? cols : 0));
+        }
+    }
+}
+
+// Single-channel convenience: value(x, y) -> int.
+template <class Value, class Emit>
+void SumOverWindows1(int width, int height, int r, Region g, Value&& value, Emit&& emit) {
+    SumOverWindows<1>(width, height, r, g,
+                      [&](int x, int y, std::int32_t* out) { out[0] = value(x, y); },
+                      [&](int x, int y, const std::int32_t* s, int n) { emit(x, y, s[0], n); });
+}
+
+}  // namespace vz::fp

@@ -1,0 +1,57 @@
+// Core pre-test: with the cores laid on each other, do the minutiae agree at once?
+#include <algorithm>
+#include <vector>
+
+#include "scancore/minutiae/common/direction.h"
+#include "scancore/minutiae/geometry/hull.h"
+#include "scancore/minutiae/match/matcher.h"
+
+namespace vz::fp {
+
+namespace {
+
+int CountInside(const FeatureRecord& r, const Hull& hull) {
+    int n = 0;
+    for (int i = 0; i < r.minutiaCount; ++i) n += PointInHull(r.minutiae[i].x, r.minutiae[i].y, hull, 16);
+    return n;
+}
+
+}  // namespace
+
+int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
+    std::vector<int> cp, cq;
+    for (int i = 0; i < p.singularCount; ++i)
+        if (p.singular[i].isCore) cp.push_back(i);
+    for (int i = 0; i < q.singularCount; ++i)
+        if (q.singular[i].isCore) cq.push_back(i);
+    if (cp.empty() || cq.empty()) return 0;
+    if (p.minutiaCount == 0 || q.minutiaCount == 0) return -1;
+    int k = 0, o1 = 0, o2 = 0;
+    FeatureRecord moved;
+    for (int a : cp) {
+        for (int b : cq) {
+            const SingularPoint &ca = p.singular[a], &cb = q.singular[b];
+            const Alignment al{WrapDirection(cb.direction - ca.direction), ca.x, ca.y, cb.x - ca.x, cb.y - ca.y};
+            moved = p;
+            AlignRecord(moved, al);
+            Hull hp, hq;
+            MinutiaeHull(moved, hp);
+            MinutiaeHull(q, hq);
+            k = std::min(CountInside(moved, hq), CountInside(q, hp));
+            o1 = AgreeingMinutiae(moved, q, 12, 7, false);
+            o2 = AgreeingMinutiae(moved, q, 12, 7, true);
+            if ((o1 > 6 && k * 80 < o1 * 100 && k > 8) || (o2 > 12 && k * 70 < o2 * 100)) return 1;
+        }
+    }
+    if (cp.size() == 1 && cq.size() == 1 && o1 > 6 && o2 > 9 && k * 40 < o2 * 100 && p.gridCols == q.gridCols &&
+        p.gridRows == q.gridRows) {
+        const SingularPoint &ca = p.singular[cp[0]], &cb = q.singular[cq[0]];
+        const Alignment al{WrapDirection(cb.direction - ca.direction), ca.x, ca.y, cb.x - ca.x, cb.y - ca.y};
+        std::uint8_t grid[kGridCells];
+        AlignGrid(p, al, grid);
+        if (GridSimilarity(grid, q.grid, q.gridCols * q.gridRows, 30, 5) >= 90) return 2;
+    }
+    return 0;
+}
+
+}  // namespace vz::fp

@@ -1,0 +1,419 @@
+// Minutia-pair matching: pairs of minutiae described by length and the two angles
+// relative to their connecting line are compared between the records; matching pairs
+// vote for a rotation and a translation, and the pairs that agree with both make the score.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "scancore/minutiae/common/direction.h"
+#include "scancore/minutiae/match/matcher.h"
+#include "scancore/minutiae/template/template_codec.h"
+
+namespace vz::fp {
+
+namespace {
+
+struct Pair {
+    std::int16_t first, second;  // minutia indices
+    std::int16_t length;
+    std::int16_t line;  // direction of the line from second to first; 0..119 canonical, +120 mirrored
+    std::int16_t rel1, rel2;
+};
+
+struct PairIndex {
+    std::vector<Pair> entries;  // sorted by line direction bin
+    int binStart[241] = {};
+    int longest = 0;  // longest kept length + 1
+    void Build(std::vector<Pair>& unsorted) {
+        std::vector<int> count(240, 0);
+        for (const Pair& p : unsorted) ++count[p.line];
+        binStart[0] = 0;
+        for (int b = 0; b < 240; ++b) binStart[b + 1] = binStart[b] + count[b];
+        entries.resize(unsorted.size());
+        std::vector<int> fill(binStart, binStart + 240);
+        for (const Pair& p : unsorted) entries[fill[p.line]++] = p;
+    }
+};
+
+int Sq(int v) { return v * v; }
+
+Pair MakePair(const FeatureRecord& r, int a, int b) {
+    const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
+    int line = DirectionBetween(mb.x, mb.y, ma.x, ma.y);
+    int first = a, second = b;
+    if (line >= 120) {
+        line -= 120;
+        std::swap(first, second);
+    }
+    const MinutiaRecord &f = r.minutiae[first], &s = r.minutiae[second];
+    Pair p;
+    p.first = static_cast<std::int16_t>(first);
+    p.second = static_cast<std::int16_t>(second);
+    p.length = static_cast<std::int16_t>(IntSqrt(Sq(ma.x - mb.x) + Sq(ma.y - mb.y)));
+    p.line = static_cast<std::int16_t>(line);
+    p.rel1 = static_cast<std::int16_t>(WrapDirection(line - f.angle));
+    p.rel2 = static_cast<std::int16_t>(WrapDirection(line + 120 - s.angle));
+    return p;
+}
+
+Pair Mirrored(const Pair& p) {
+    Pair m = p;
+    m.first = p.second;
+    m.second = p.first;
+    m.line = static_cast<std::int16_t>(p.line + 120);
+    m.rel1 = p.rel2;
+    m.rel2 = p.rel1;
+    return m;
+}
+
+void BuildReference(const FeatureRecord& q, PairIndex& index) {
+    const int n = q.minutiaCount;
+    const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
+    std::vector<Pair> pairs;
+    for (int a = 0; a < n && static_cast<int>(pairs.size()) < cap; ++a)
+        for (int b = a + 1; b < n && static_cast<int>(pairs.size()) < cap; ++b) {
+            const int d2 = Sq(q.minutiae[a].x - q.minutiae[b].x) + Sq(q.minutiae[a].y - q.minutiae[b].y);
+            if (d2 >= 400 && d2 < 40000) pairs.push_back(MakePair(q, a, b));
+        }
+    if (pairs.size() >= 150) {
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) { return l.length < r.length; });
+        pairs.resize(150);
+    }
+    index.longest = 0;
+    std::vector<Pair> filed;
+    for (const Pair& p : pairs) {
+        index.longest = std::max(index.longest, p.length + 1);
+        filed.push_back(p);
+        filed.push_back(Mirrored(p));
+    }
+    index.Build(filed);
+}
+
+void BuildProbe(const FeatureRecord& p, int longest, std::vector<Pair>& pairs) {
+    const int n = p.minutiaCount;
+    const long limit = Sq(longest + 10);
+    for (int a = 0; a < n && pairs.size() < 600; ++a)
+        for (int b = a + 1; b < n && pairs.size() < 600; ++b) {
+            const long d2 = Sq(p.minutiae[a].x - p.minutiae[b].x) + Sq(p.minutiae[a].y - p.minutiae[b].y);
+            if (d2 > 100 && d2 < limit) pairs.push_back(MakePair(p, a, b));
+        }
+}
+
+struct PairMatchEntry {
+    int weight;  // hundredths
+    int probe, reference;
+};
+
+int Calibrate(long s) { return static_cast<int>((s * 929 + 1637) / 1000); }
+
+long Estimate(long g, int h) { return h > 100 ? 200 * g / h : 2 * g; }
+
+// Weighted mean position of the excess over `floor` of the bins around `peak`.
+int PeakPosition(const std::vector<long>& h, int peak, int below, int above, long floor, long minimum, bool circular) {
+    const int n = static_cast<int>(h.size());
+    long weight = 0, moment = 0;
+    for (int k = peak - below; k <= peak + above; ++k) {
+        int idx = k;
+        if (circular) idx = ((k % n) + n) % n;
+        else if (k < 0 || k >= n) continue;
+        if (h[idx] > floor && h[idx] > minimum) {
+            weight += h[idx] - floor;
+            moment += (h[idx] - floor) * (k - peak);
+        }
+    }
+    if (weight == 0) return peak;
+    const long offset = moment >= 0 ? (moment + weight / 2) / weight : -((-moment + weight / 2) / weight);
+    return peak + static_cast<int>(offset);
+}
+
+std::vector<long> SmoothHistogram(const std::vector<long>& h, int before, int after, bool circular) {
+    const int n = static_cast<int>(h.size());
+    std::vector<long> out(n, 0);
+    for (int k = 0; k < n; ++k) {
+        long s = 0;
+        for (int d = -before; d <= after; ++d) {
+            int idx = k + d;
+            if (circular) idx = ((idx % n) + n) % n;
+            else if (idx < 0 || idx >= n) continue;
+            s += h[idx];
+        }
+        out[k] = s;
+    }
+    return out;
+}
+
+int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
+    if (m.x < 0 || m.y < 0) return -1;
+    const int j = m.x / 16, i = m.y / 16;
+    if (j >= r.gridCols || i >= r.gridRows) return -1;
+    return i * r.gridCols + j;
+}
+
+// Singular-point pre-alignment: the alignment of p onto q under which most minutiae
+// agree, or none.
+bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
+    const int np = std::min<int>(p.singularCount, 2), nq = std::min<int>(q.singularCount, 2);
+    if (np == 0 || nq == 0) return false;
+    std::vector<Alignment> tries;
+    auto pointToPoint = [&](const SingularPoint& a, const SingularPoint& b) {
+        Alignment al;
+        al.rotation = (a.isCore && b.isCore) ? WrapDirection(b.direction - a.direction) : 0;
+        al.cx = a.x;
+        al.cy = a.y;
+        al.tx = b.x - a.x;
+        al.ty = b.y - a.y;
+        tries.push_back(al);
+    };
+    if (np == nq && np == 1) {
+        pointToPoint(p.singular[0], q.singular[0]);
+    } else if (np == nq) {
+        const int rot = WrapDirection(DirectionBetween(q.singular[0].x, q.singular[0].y, q.singular[1].x, q.singular[1].y) -
+                                      DirectionBetween(p.singular[0].x, p.singular[0].y, p.singular[1].x, p.singular[1].y));
+        const int mpx = (p.singular[0].x + p.singular[1].x) / 2, mpy = (p.singular[0].y + p.singular[1].y) / 2;
+        const int mqx = (q.singular[0].x + q.singular[1].x) / 2, mqy = (q.singular[0].y + q.singular[1].y) / 2;
+        for (int extra : {0, 120}) tries.push_back({WrapDirection(rot + extra), mpx, mpy, mqx - mpx, mqy - mpy});
+    } else if (np == 2) {
+        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[k], q.singular[0]);
+    } else {
+        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[0], q.singular[k]);
+    }
+    int best = 0;
+    for (const Alignment& al : tries) {
+        FeatureRecord moved = p;
+        AlignRecord(moved, al);
+        const int agree = AgreeingMinutiae(moved, q, 10, 7, false);
+        if (agree > best) { best = agree; out = al; }
+    }
+    return best > 0;
+}
+
+}  // namespace
+
+AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, int threshold, ScoreFlavor flavor,
+                        ComparisonState& state) {
+    AttemptResult result;
+    const int T = threshold;
+    const int cells = q.gridCols * q.gridRows;
+    const bool gridsComparable = p.gridCols == q.gridCols && p.gridRows == q.gridRows && cells > 0;
+    const FeatureRecord original = p;
+    Alignment total;  // from p's original frame to its current one
+
+    PairIndex reference;
+    BuildReference(q, reference);
+    if (align && gridsComparable) {
+        Alignment pre;
+        if (SingularPreAlignment(p, q, pre)) {
+            std::vector<std::uint8_t> grid(cells);
+            AlignGrid(original, pre, grid.data());
+            if (GridSimilarity(grid.data(), q.grid, cells, 30, 5) > 80) {
+                AlignRecord(p, pre);
+                total = Compose(total, pre);
+            }
+        }
+    }
+    std::vector<Pair> probe;
+    BuildProbe(p, reference.longest, probe);
+    const int h = static_cast<int>(reference.entries.size());
+    if (h == 0 || probe.empty()) return result;
+
+    // Pair comparison.
+    std::vector<PairMatchEntry> matches;
+    matches.reserve(1000);
+    std::vector<long> rotation(240, 0);
+    std::vector<int> bestPerReference(h, 0);
+    for (int pi = 0; pi < static_cast<int>(probe.size()); ++pi) {
+        const Pair& pp = probe[pi];
+        for (int d = -12; d <= 12; ++d) {
+            const int bin = WrapDirection(pp.line + d);
+            for (int qi = reference.binStart[bin]; qi < reference.binStart[bin + 1]; ++qi) {
+                const Pair& qp = reference.entries[qi];
+                const int a1 = DirectionDifference(pp.rel1, qp.rel1);
+                if (a1 >= 6) continue;
+                const int a2 = DirectionDifference(pp.rel2, qp.rel2);
+                if (a2 >= 6) continue;
+                const int dl = std::abs(pp.length - qp.length);
+                if (dl >= 10) continue;
+                const int dev = IntSqrt(a2 * a2 + dl * dl + a1 * a1);
+                if (11 - dev < 0) continue;
+                const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+                const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+                const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
+                const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
+                if (f1 < 0 || f2 < 0) continue;
+                int weight = f1 * f2 * (11 - dev) * 100 / 900;
+                if (p1.type != q1.type) weight = weight * 9 / 10;
+                if (p2.type != q2.type) weight = weight * 9 / 10;
+                if (weight <= 0) continue;
+                const PairMatchEntry e{weight, pi, qi};
+                if (matches.size() < 1000) matches.push_back(e);
+                else matches.back() = e;
+                rotation[WrapDirection(q1.angle - p1.angle)] += weight;
+                rotation[WrapDirection(q2.angle - p2.angle)] += weight;
+                bestPerReference[qi] = std::max(bestPerReference[qi], weight);
+                result.bestWeight = std::max(result.bestWeight, weight);
+            }
+        }
+    }
+    long g = 0;
+    for (int w : bestPerReference) g += w;
+    g /= 100;
+    const long y = static_cast<long>(matches.size());
+    if (align && 2 * g < 5 * y && g < 3 * T) {
+        result.score = Calibrate(Estimate(g, h));
+        return result;
+    }
+    result.score = Calibrate(Estimate(g, h));
+    if (result.score < T) return result;
+
+    // Rotation: the weighted centre of the peak of the smoothed vote histogram.
+    const std::vector<long> smoothRotation = SmoothHistogram(rotation, 4, 4, true);
+    const int peak = static_cast<int>(std::max_element(smoothRotation.begin(), smoothRotation.end()) - smoothRotation.begin());
+    const long e = smoothRotation[peak];
+    const int rot = WrapDirection(PeakPosition(smoothRotation, peak, 10, 9, e / 2, 2000, true));
+    int cx, cy;
+    {
+        int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
+        for (int i = 0; i < p.minutiaCount; ++i) {
+            minX = std::min<int>(minX, p.minutiae[i].x);
+            maxX = std::max<int>(maxX, p.minutiae[i].x);
+            minY = std::min<int>(minY, p.minutiae[i].y);
+            maxY = std::max<int>(maxY, p.minutiae[i].y);
+        }
+        cx = (minX + maxX) / 2;
+        cy = (minY + maxY) / 2;
+    }
+    const Alignment turn{rot, cx, cy, 0, 0};
+    AlignRecord(p, turn);
+    total = Compose(total, turn);
+
+    // Translation votes of the pair matches that agree with the rotation.
+    std::vector<long> histX(1600, 0), histY(1600, 0);
+    std::fill(bestPerReference.begin(), bestPerReference.end(), 0);
+    int used = 0;
+    for (const PairMatchEntry& m : matches) {
+        if (used >= 500) break;
+        const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
+        if (OrientationDifference(WrapOrientation(pp.line + rot), WrapOrientation(qp.line)) >= 6) continue;
+        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+        const int t1x = q1.x - p1.x, t1y = q1.y - p1.y, t2x = q2.x - p2.x, t2y = q2.y - p2.y;
+        if (std::abs(t1x - t2x) > 10 || std::abs(t1y - t2y) > 10) continue;
+        const int mx = (t1x + t2x) / 2, my = (t1y + t2y) / 2;
+        if (mx <= -800 || mx >= 800 || my <= -800 || my >= 800) continue;
+        histX[mx + 800] += m.weight;
+        histY[my + 800] += m.weight;
+        bestPerReference[m.reference] = std::max(bestPerReference[m.reference], m.weight);
+        ++used;
+    }
+    long g2 = 0;
+    for (int w : bestPerReference) g2 += w;
+    g2 /= 100;
+    result.score = Calibrate(Estimate(g2, h));
+    if (result.score < T || used == 0) return result;
+
+    auto translation = [&](const std::vector<long>& hist) {
+        const std::vector<long> sm = SmoothHistogram(hist, 5, 4, false);
+        const int pk = static_cast<int>(std::max_element(sm.begin(), sm.end()) - sm.begin());
+        return PeakPosition(sm, pk, 10, 10, sm[pk] * 2 / 3, 0, false) - 800;
+    };
+    const Alignment move{0, 0, 0, translation(histX), translation(histY)};
+    AlignRecord(p, move);
+    total = Compose(total, move);
+
+    std::vector<std::uint8_t> alignedGrid(std::max(cells, 1), kNoGridOrientation);
+    int J = 0;
+    std::vector<bool> common(std::max(cells, 1), false);
+    int commonCells = 0;
+    if (gridsComparable) {
+        AlignGrid(original, total, alignedGrid.data());
+        if (flavor == ScoreFlavor::Template) J = GridSimilarity(alignedGrid.data(), q.grid, cells, 30, 6);
+        for (int i = 0; i < cells; ++i) {
+            common[i] = alignedGrid[i] < 120 && q.grid[i] < 120;
+            commonCells += common[i];
+        }
+    }
+    auto inCommon = [&](const FeatureRecord& r, const MinutiaRecord& m) {
+        if (!gridsComparable) return true;
+        const int c = MinutiaCell(r, m);
+        return c >= 0 && c < cells && common[c];
+    };
+
+    // Consistent pair matches inside the common area: each reference pair counts once.
+    std::fill(bestPerReference.begin(), bestPerReference.end(), 0);
+    std::vector<bool> matchedP(p.minutiaCount, false);
+    for (const PairMatchEntry& m : matches) {
+        const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
+        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+        if (!inCommon(p, p1) || !inCommon(p, p2) || !inCommon(q, q1) || !inCommon(q, q2)) continue;
+        if (Sq(p1.x - q1.x) + Sq(p1.y - q1.y) > 144 || Sq(p2.x - q2.x) + Sq(p2.y - q2.y) > 144) continue;
+        if (DirectionDifference(p1.angle, q1.angle) > 12 || DirectionDifference(p2.angle, q2.angle) > 12) continue;
+        bestPerReference[m.reference] = std::max(bestPerReference[m.reference], m.weight);
+        matchedP[pp.first] = matchedP[pp.second] = true;
+    }
+    long R = 0;
+    for (int w : bestPerReference) R += w;
+    R /= 100;
+    const int matched = static_cast<int>(std::count(matchedP.begin(), matchedP.end(), true));
+    const int smaller = std::min<int>(p.minutiaCount, q.minutiaCount);
+
+    if (R < T / 2) {
+        result.score = static_cast<int>(R);
+        return result;
+    }
+    if (state.overlap < 0) state.overlap = commonCells * 256 / 100;
+    const int A = state.overlap;
+    if (A > 1700) {
+        result.score = 2 * T;
+        return result;
+    }
+    const int V = 255 - std::abs(p.ridgeDensity - q.ridgeDensity);
+    const int I = h;
+    long K;
+    if (flavor == ScoreFlavor::Template) {
+        if (I >= 100) {
+            int f = 200;
+            if (A >= 1211 && I >= 250) f = 280;
+            else if (A >= 1001 && I >= 251 && V >= 230) f = 240;
+            else if (A <= 349 && I <= 119 && J < 85) f = 130;
+            else if ((A < 700 && I < 180) || J <= 80) f = 150;
+            K = R * f / I;
+        } else {
+            K = A < 270 ? R * 11 / 10 : (J > 80 ? R * 2 : R * 3 / 2);
+        }
+        long M = Calibrate(K) * V / 255;
+        if (p.ridgePeriod && q.ridgePeriod && std::abs(p.ridgePeriod - q.ridgePeriod) >= 22 && A <= 1199) {
+            const int lo = std::min(p.ridgePeriod, q.ridgePeriod), hi = std::max(p.ridgePeriod, q.ridgePeriod);
+            M = M * lo / hi;
+            const bool loopPair = (p.patternClass == 7 && (q.patternClass == 4 || q.patternClass == 5)) ||
+                                  (q.patternClass == 7 && (p.patternClass == 4 || p.patternClass == 5));
+            if (loopPair) M = M * lo / hi;
+        }
+        if ((matched > 16 && matched * 100 >= 40 * smaller && (J > 88 || V > 234)) || (matched > 17 && J > 84)) {
+            result.score = static_cast<int>(std::max(R, M));
+            return result;
+        }
+        result.score = static_cast<int>(M * J * J / 10000);
+        return result;
+    }
+    if (I >= 100) {
+        int f = 150;
+        if (A >= 1211 && I >= 250) f = 280;
+        else if (A >= 1001 && I >= 251 && V >= 230) f = 240;
+        else if (A > 699 || I > 179) f = 200;
+        K = R * f / I;
+    } else {
+        K = A < 270 ? R * 11 / 10 : R * 2;
+    }
+    if (matched >= 17 && matched * 100 >= 40 * smaller) {
+        result.score = static_cast<int>(std::max<long>(R, Calibrate(K)));
+        return result;
+    }
+    long score = Calibrate(K);
+    if (A > 1050 && matched > 10 && matched * 2 > smaller) score *= 2;
+    result.score = static_cast<int>(score);
+    return result;
+}
+
+}  // namespace vz::fp
