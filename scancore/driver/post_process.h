@@ -11,3 +11,34 @@ void FlipRowsVertical(int rows, unsigned char* destination, int rowBytes, const 
 
 void* ScanMemAlloc(std::size_t bytes);
 void ScanMemFree(void* block);
+
+#include "scancore/driver/finger_filter.h"
+#include "scancore/driver/shading.h"
+
+#include <cstdint>
+
+namespace scancore {
+
+// The eight characters whose bits mark every delivered frame.
+inline constexpr char kFrameMark[9] = "VZscan10";
+
+// Writes the mark into the least significant bits of the first 64 pixels.
+void writeFrameMark(std::uint8_t* pixels);
+
+// The per-frame pipeline of a 640 x 640 frame: shading learned and removed, the finger
+// area kept and the rest faded to the background, the mark written.
+class PostProcessor {
+public:
+    void run(std::uint8_t* image, int width, int height, bool algorithmOn, const Rect& window);
+    void reset();  // learned shading and finger history; a stored table stays
+    Shading& shading() { return shading_; }
+    FingerFilter& filter() { return filter_; }
+    int lastLevel() const { return lastLevel_; }
+
+private:
+    Shading shading_;
+    FingerFilter filter_;
+    int lastLevel_ = 0;
+};
+
+} // namespace scancore

@@ -1,0 +1,167 @@
+#include "scancore/driver/finger_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace scancore {
+namespace {
+
+void smoothRows(std::uint8_t* image, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = image + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x + 1 < width; ++x)
+            p[x] = static_cast<std::uint8_t>((p[x] + p[x + 1]) >> 1);
+    }
+}
+
+void clampAround(std::uint8_t* image, std::size_t pixels, int centre, int spread) {
+    const int lo = std::max(0, centre - spread), hi = std::min(255, centre + spread);
+    for (std::size_t i = 0; i < pixels; ++i)
+        image[i] = static_cast<std::uint8_t>(std::clamp<int>(image[i], lo, hi));
+}
+
+enum : std::uint8_t { kMaskBackground = 0, kMaskEdge = 1, kMaskFinger = 2 };
+
+// Whether pixel (x, y) of a background block lies in the corner that its finger
+// neighbours cut off, so the outline follows the block diagonals.
+bool inFingerCorner(const BlockMap& map, int bx, int by, int x, int y) {
+    const bool right = map.at(bx + 1, by) > 0, left = map.at(bx - 1, by) > 0;
+    const bool below = map.at(bx, by + 1) > 0, above = map.at(bx, by - 1) > 0;
+    if (right && below)
+        return x + y >= kBlock;
+    if (left && below)
+        return y - x >= 1;
+    if (left && above)
+        return x + y <= kBlock - 2;
+    if (right && above)
+        return x - y >= 1;
+    return false;
+}
+
+} // namespace
+
+void fadeToBackground(std::uint8_t* image, int stride, int x0, int y0, int x1, int y1, int level, int shift) {
+    const int keep = level - (level >> shift);
+    for (int y = std::max(0, y0); y < y1; ++y) {
+        std::uint8_t* p = image + static_cast<std::size_t>(y) * stride;
+        for (int x = std::max(0, x0); x < x1; ++x)
+            p[x] = static_cast<std::uint8_t>(std::clamp((p[x] >> shift) + keep, 0, 255));
+    }
+}
+
+void FingerFilter::run(std::uint8_t* image, int width, int height, int level) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    BlockMap map;
+    BlockAnalysis a = analyzeBlocks(image, width, height, level, map);
+    const int g = a.foreground, contiguity = a.contiguity;
+    const int faded = level - 1;
+
+    const bool noFinger = contiguity == 0 || g < 100 || level <= 20 || g + level < 150 ||
+                          (level < 160 && g < 800 && contiguity >= 2);
+    if (noFinger) {
+        smoothRows(image, width, height);
+        int shift = (level <= 20 && g > 500 && contiguity < 3) ? 1 : 3;
+        fadeToBackground(image, width, 0, 0, width, height, faded, shift);
+        clampAround(image, pixels, faded, 23);
+        previous_ = BlockMap{};
+        return;
+    }
+    if (level < 100 && g < 400) {
+        smoothRows(image, width, height);
+        fadeToBackground(image, width, 0, 0, width, height, faded, 3);
+        previous_ = BlockMap{};
+        return;
+    }
+
+    BlockBox box = fingerBox(map);
+    auto rowCount = [&](int row) {
+        int n = 0;
+        for (int x = 0; x < map.columns; ++x)
+            n += map.at(x, row) > 0;
+        return n;
+    };
+    if ((box.width() < 61 || (rowCount(0) <= 30 && rowCount(69) <= 30)) && level > 253) {
+        // A bright frame with strong banding across its centre is left as it is.
+        int lo = 1 << 30, hi = 0;
+        const int cx = width / 2 - 50, cy = height / 2 - 50;
+        for (int i = 0; i < 11; ++i) {
+            int y = std::min(height - 1, cy + i * 10), sum = 0;
+            for (int x = cx; x < cx + 100; ++x)
+                sum += image[static_cast<std::size_t>(y) * width + x];
+            lo = std::min(lo, sum);
+            hi = std::max(hi, sum);
+        }
+        if (hi - lo > 6000)
+            return;
+    }
+
+    eraseIsolated(map);
+    a = countBlocks(map);
+    box = fingerBox(map);
+    if (previous_.cells.size() == map.cells.size()) {
+        int changed = 0;
+        for (std::size_t i = 0; i < map.cells.size(); ++i)
+            changed += (map.cells[i] > 0) != (previous_.cells[i] > 0);
+        if (changed < 2 * (box.height() + box.width()) || changed < a.foreground / 6) {
+            for (std::size_t i = 0; i < map.cells.size(); ++i)
+                if (map.cells[i] <= 0 && previous_.cells[i] > 0)
+                    map.cells[i] = previous_.cells[i];
+            box = fingerBox(map);
+        }
+    }
+    previous_ = map;
+    if (box.empty())
+        return;
+
+    const int px0 = box.left * kBlock, py0 = box.top * kBlock;
+    const int px1 = std::min(width, box.right * kBlock), py1 = std::min(height, box.bottom * kBlock);
+    fadeToBackground(image, width, 0, 0, width, py0, level, 3);
+    fadeToBackground(image, width, 0, py1, width, height, level, 3);
+    fadeToBackground(image, width, 0, py0, px0, py1, level, 3);
+    fadeToBackground(image, width, px1, py0, width, py1, level, 3);
+
+    const int mw = px1 - px0, mh = py1 - py0;
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, kMaskBackground);
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) {
+            const int ix = px0 + x, iy = py0 + y, bx = ix / kBlock, by = iy / kBlock;
+            if (map.at(bx, by) > 0 || inFingerCorner(map, bx, by, ix % kBlock, iy % kBlock))
+                mask[y * mw + x] = kMaskFinger;
+        }
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) {
+            std::uint8_t& m = mask[y * mw + x];
+            if (m != kMaskBackground)
+                continue;
+            const bool nextToFinger = (x > 0 && mask[y * mw + x - 1] == kMaskFinger) ||
+                                      (x + 1 < mw && mask[y * mw + x + 1] == kMaskFinger) ||
+                                      (y > 0 && mask[(y - 1) * mw + x] == kMaskFinger) ||
+                                      (y + 1 < mh && mask[(y + 1) * mw + x] == kMaskFinger);
+            if (nextToFinger)
+                m = kMaskEdge;
+        }
+
+    int brightest = 0;
+    for (int y = 0; y < mh; ++y) {
+        std::uint8_t* p = image + static_cast<std::size_t>(py0 + y) * width + px0;
+        for (int x = 0; x < mw; ++x) {
+            switch (mask[y * mw + x]) {
+            case kMaskBackground: p[x] = static_cast<std::uint8_t>(p[x] / 8 + level - level / 8); break;
+            case kMaskEdge: p[x] = static_cast<std::uint8_t>((p[x] + level) / 2); break;
+            default: brightest = std::max<int>(brightest, p[x]); break;
+            }
+        }
+    }
+    if (brightest < level) {
+        const int raise = (level - brightest + 16) + ((128 - std::abs(128 - level)) * 8 / 128);
+        for (int y = 0; y < mh; ++y) {
+            std::uint8_t* p = image + static_cast<std::size_t>(py0 + y) * width + px0;
+            for (int x = 0; x < mw; ++x)
+                if (mask[y * mw + x] == kMaskFinger)
+                    p[x] = static_cast<std::uint8_t>(std::min(p[x] + raise, level));
+        }
+    }
+}
+
+} // namespace scancore
