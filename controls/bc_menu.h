@@ -121,8 +121,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    friend class BCMenuStyle;
-    bool ownerDrawn() const;
     int positionOf(const QAction* action) const;
     void alignAccelerators();
     void drawItem(QPainter& painter, int position, const QRect& rect) const;

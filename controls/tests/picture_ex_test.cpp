@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
