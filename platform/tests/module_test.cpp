@@ -1,6 +1,6 @@
 #include "platform/module.h"
 
-#include "platform/tests/temp_env.h"
+#include "platform/testing/temp_env.h"
 
 #include <gtest/gtest.h>
 

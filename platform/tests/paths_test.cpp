@@ -1,7 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/registry.h"
-#include "platform/tests/temp_env.h"
+#include "platform/testing/temp_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/profile.h"
 
-#include "platform/tests/temp_env.h"
+#include "platform/testing/temp_env.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/secret_store.h"
 
-#include "platform/tests/temp_env.h"
+#include "platform/testing/temp_env.h"
 
 #include <gtest/gtest.h>
 

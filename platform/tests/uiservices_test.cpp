@@ -1,7 +1,7 @@
 #include "platform/uiservices.h"
 
 #include "platform/testing/recording_uiservices.h"
-#include "platform/tests/temp_env.h"
+#include "platform/testing/temp_env.h"
 
 #include <gtest/gtest.h>
 

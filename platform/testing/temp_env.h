@@ -1,5 +1,5 @@
 // Test helpers: a private temporary folder, and HOME / XDG_* pointed into it
-// so that no test touches the real home.
+// so that no test touches the real home (TempHome). Header only.
 #pragma once
 
 #include <cstdlib>
