@@ -74,7 +74,13 @@ bool MainController::loadRecordList()
     settings_.readDeviceSettings();
     nextSerial_ = 1;
     model_.setEntries(store_.scan(today(), nextSerial_));
-    selected_ = -1;
+    if (selected_ >= 0 || !currentRecordFolder_.empty()) {
+        // The list no longer shows the record that was current: neither does the window.
+        selected_ = -1;
+        currentFolderName_.clear();
+        currentRecordFolder_.clear();
+        clearFolderFiles(workFolder_);
+    }
     return true;
 }
 
@@ -102,7 +108,9 @@ void MainController::createRecord()
     entry.number = *name;
     entry.folder = *name;
     entry.prefix = settings_.recordPrefix;
+    busy_ = true;
     model_.insertTop(entry);
+    busy_ = false;
     selected_ = 0;
     currentFolderName_ = *name;
     loadRecordIntoWindow(*name);
@@ -204,11 +212,17 @@ void MainController::deleteRecord()
         QStringLiteral("提示"), MessageButtons::YesNo, MessageIcon::Question);
     if (answer != MessageResult::Yes)
         return;
-    model_.removeEntry(selected_);
-    deleteFolderTree(currentRecordFolder_);
+    const fs::path folder = currentRecordFolder_;
+    const int row = selected_;
     selected_ = -1;
     currentFolderName_.clear();
     currentRecordFolder_.clear();
+    // The list moves its current item off the removed entry: that must not load
+    // (or, worse, become the target of) another record.
+    busy_ = true;
+    model_.removeEntry(row);
+    busy_ = false;
+    deleteFolderTree(folder);
     // The empty record: nothing of the deleted person stays in the window or work folder.
     clearFolderFiles(workFolder_);
     if (view_) {

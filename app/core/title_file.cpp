@@ -6,7 +6,7 @@
 
 namespace vz::app {
 
-TitleTexts readTitleFile(const std::filesystem::path& programFolder)
+TitleTexts readTitleFile(const std::filesystem::path& programFolder, const TitleTexts& previous)
 {
     const auto file = resolveCaseInsensitive(programFolder, "appdata/title.dat");
     const Profile ini = Profile::load(file);
@@ -14,17 +14,15 @@ TitleTexts readTitleFile(const std::filesystem::path& programFolder)
     TitleTexts texts;
     const std::string help = ini.value("标题", "帮助按钮", "帮助", capacity);
     texts.helpButton = QString::fromStdString(help);
-    // Each text defaults to what its slot held before, as the reads share one buffer.
+    // The title defaults to the help text: both were read into one buffer.
     const std::string title = ini.value("标题", "程序标题", help, capacity);
     texts.windowTitle = QStringLiteral("%1 - Ver %2.%3")
                             .arg(QString::fromStdString(title))
                             .arg(kVersionMajor)
                             .arg(kVersionMinor);
-    std::string previous;
-    for (std::size_t i = 0; i < texts.notes.size(); ++i) {
-        previous = ini.value("标题", "自我描述" + std::to_string(i + 1), previous, capacity);
-        texts.notes[i] = QString::fromStdString(previous);
-    }
+    for (std::size_t i = 0; i < texts.notes.size(); ++i)
+        texts.notes[i] = QString::fromStdString(ini.value(
+            "标题", "自我描述" + std::to_string(i + 1), previous.notes[i].toStdString(), capacity));
     return texts;
 }
 

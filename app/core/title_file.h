@@ -15,6 +15,7 @@ struct TitleTexts {
     std::array<QString, 8> notes;   // captions of the note buttons
 };
 
-TitleTexts readTitleFile(const std::filesystem::path& programFolder);
+// `previous`: the texts shown so far; a missing note key keeps its caption.
+TitleTexts readTitleFile(const std::filesystem::path& programFolder, const TitleTexts& previous = {});
 
 } // namespace vz::app

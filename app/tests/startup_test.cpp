@@ -1,0 +1,138 @@
+// The start-up page in the embedded browser and the start-up sequence around it.
+#include "app/core/main_controller.h"
+#include "app/core/startup_password.h"
+#include "app/tests/test_support.h"
+#include "app/ui/login_dialog.h"
+#include "app/ui/startup.h"
+#include "platform/paths.h"
+#include "platform/testing/recording_uiservices.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace vz::app {
+namespace {
+
+using testing::TempFolder;
+
+// Opens the page, waits until its bridge is connected, and clicks like a person.
+class StartupPageTest : public ::testing::Test {
+protected:
+    void open(const std::string& record)
+    {
+        dialog = std::make_unique<CDlgLogin>(record);
+        finished = std::make_unique<QSignalSpy>(dialog.get(), &QDialog::finished);
+        QSignalSpy loaded(dialog->page()->page(), &QWebEnginePage::loadFinished);
+        dialog->open();
+        ASSERT_TRUE(loaded.wait(30000));
+        ASSERT_TRUE(loaded.at(0).at(0).toBool());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return js("bridge !== null").toBool(); }, 20000));
+    }
+
+    QVariant js(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        dialog->page()->page()->runJavaScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        QTest::qWaitFor([&] { return done; }, 10000);
+        return result;
+    }
+
+    int finish()
+    {
+        if (finished->isEmpty() && !finished->wait(3000))
+            return -1;
+        return finished->at(0).at(0).toInt();
+    }
+
+    vz::testing::RecordingUiServices ui;
+    std::unique_ptr<CDlgLogin> dialog;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
+TEST_F(StartupPageTest, CancelEndsTheDialogRejected)
+{
+    open("");
+    EXPECT_EQ(js("getComputedStyle(document.getElementById('passwordRow')).display").toString(), "none");
+    js("document.getElementById('ButtonCancel').click()");
+    EXPECT_EQ(finish(), QDialog::Rejected);
+}
+
+TEST_F(StartupPageTest, OkWithoutPasswordAdmits)
+{
+    open("");
+    js("document.getElementById('ButtonOK').click()");
+    EXPECT_EQ(finish(), QDialog::Accepted);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(StartupPageTest, SetPasswordAdmitsOnlyTheRightOne)
+{
+    open(makePasswordRecord("kaishi2024"));
+    EXPECT_EQ(js("getComputedStyle(document.getElementById('passwordRow')).display").toString(), "block");
+    js("document.getElementById('Password').value = 'kaishi2023'; document.getElementById('ButtonOK').click()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.messages().isEmpty(); }, 10000));
+    EXPECT_EQ(ui.messages(), QStringList{"密码错误!"});
+    EXPECT_EQ(ui.callsOf(vz::testing::UiCall::Kind::MessageBox).at(0).caption, "错误");
+    QTest::qWait(200);
+    EXPECT_TRUE(dialog->isVisible());
+
+    js("document.getElementById('Password').value = 'kaishi2024'; document.getElementById('ButtonOK').click()");
+    EXPECT_EQ(finish(), QDialog::Accepted);
+}
+
+TEST_F(StartupPageTest, PageCannotLeaveTheProgramsOwnPages)
+{
+    open("");
+    js("location.href = 'https://example.com/'");
+    QTest::qWait(500);
+    EXPECT_EQ(dialog->page()->url(), CDlgLogin::pageUrl());
+}
+
+TEST(Startup, CancelOnTheStartupPageEndsWithoutAMainWindow)
+{
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    bool mainWindowRan = false;
+    StartupSteps steps;
+    steps.login = [] { return false; };
+    steps.mainWindow = [&](MainController&) {
+        mainWindowRan = true;
+        return 0;
+    };
+    EXPECT_EQ(startProgram(steps), 0);
+    EXPECT_FALSE(mainWindowRan);
+    EXPECT_EQ(appSettings().baseUrl, "http://127.0.0.1:80/");
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "start-up writes nothing";
+    vz::setProgramFolderForTesting({});
+}
+
+TEST(Startup, OkRunsTheMainWindowOverTheProgramFolder)
+{
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    vz::testing::RecordingUiServices ui;
+    StartupSteps steps;
+    steps.login = [] { return true; };
+    steps.mainWindow = [&](MainController& controller) {
+        EXPECT_TRUE(controller.loadRecordList());
+        return 7;
+    };
+    EXPECT_EQ(startProgram(steps), 7);
+    EXPECT_EQ(appSettings().programFolder, dir.path());
+    EXPECT_TRUE(fs::is_directory(dir / "默认"));
+    EXPECT_FALSE(fs::exists(dir / "参数.ini"));
+    vz::setProgramFolderForTesting({});
+}
+
+} // namespace
+} // namespace vz::app

@@ -1,0 +1,41 @@
+// Shared pieces of the program's tests: a private temporary folder, small BMP
+// fixtures and file helpers.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vz::app::testing {
+
+// A fresh folder under the test run's temporary root, removed at destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// An 8-bit grey BMP (1078-byte header and palette) whose pixel p of row r is
+// (r * width + p + seed) % 256.
+std::vector<std::uint8_t> greyBmp(int width, int height, int seed = 0);
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& file);
+void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+void writeText(const std::filesystem::path& file, const std::string& text);
+std::string readText(const std::filesystem::path& file);
+
+// `bytes` with every byte combined with the record folder's scramble byte.
+std::vector<std::uint8_t> scrambled(std::vector<std::uint8_t> bytes);
+
+// The file's text converted from GBK by the system's iconv program.
+std::string iconvFromGbk(const std::filesystem::path& file);
+
+} // namespace vz::app::testing

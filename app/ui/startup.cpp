@@ -1,0 +1,65 @@
+#include "app/ui/startup.h"
+
+#include "app/core/app_settings.h"
+#include "app/core/main_controller.h"
+#include "app/core/startup_password.h"
+#include "app/ui/login_dialog.h"
+#include "app/ui/main_window.h"
+#include "platform/paths.h"
+#include "platform/uiservices.h"
+
+static void initResourcesOutsideNamespace()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace vz::app {
+namespace {
+
+bool runLoginPage()
+{
+    const auto file = passwordFile();
+    CDlgLogin login(file ? readPasswordRecord(*file) : std::string());
+    return login.exec() == QDialog::Accepted;
+}
+
+int runMainWindow(MainController& controller)
+{
+    CFingerDlg window(controller);
+    if (!window.initialise())
+        return window.exitCode();
+    window.exec();
+    return window.exitCode();
+}
+
+} // namespace
+
+void initAppResources()
+{
+    static const bool done = (initResourcesOutsideNamespace(), true);
+    (void)done;
+}
+
+int startProgram(const StartupSteps& steps)
+{
+    initAppResources();
+    AppSettings& settings = appSettings();
+    settings.setProgramFolder(programFolder());
+    settings.readServerSettings();
+
+    if (!(steps.login ? steps.login() : runLoginPage()))
+        return 0;
+
+    std::string error;
+    const auto work = workFolder(&error);
+    if (!work) {
+        uiServices().messageBox(nullptr,
+                                QStringLiteral("无法使用工作目录!\n") + QString::fromStdString(error),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return 1;
+    }
+    MainController controller(settings, *work);
+    return steps.mainWindow ? steps.mainWindow(controller) : runMainWindow(controller);
+}
+
+} // namespace vz::app
