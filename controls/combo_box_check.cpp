@@ -55,6 +55,8 @@ CComboBoxCheck::CComboBoxCheck(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new ComboItemDelegate(this));
     view()->viewport()->installEventFilter(this);
+    if (QWidget* container = view()->parentWidget())
+        container->installEventFilter(this);
     view()->viewport()->setMouseTracking(true);
     // The keyboard moves the outline too, so the list shows where Enter lands.
     connect(view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -135,19 +137,28 @@ void CComboBoxCheck::repaintFrame()
 
 bool CComboBoxCheck::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view()->viewport()) {
-        if (event->type() == QEvent::MouseMove) {
-            const auto* move = static_cast<QMouseEvent*>(event);
-            const QModelIndex index = view()->indexAt(move->position().toPoint());
-            if (index.isValid())
-                SetHotItem(index.row());
-        } else if (event->type() == QEvent::MouseButtonRelease && buttonDown_) {
-            // The open list takes the release of the press that opened it.
-            buttonDown_ = false;
-            repaintFrame();
-        }
+    if (watched == view()->viewport() && event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = view()->indexAt(move->position().toPoint());
+        if (index.isValid())
+            SetHotItem(index.row());
+    }
+    if (event->type() == QEvent::MouseButtonRelease && buttonDown_
+        && (watched == view()->viewport() || watched == view()->parentWidget())) {
+        // The open list takes the release of the press that opened it.
+        buttonDown_ = false;
+        repaintFrame();
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void CComboBoxCheck::hidePopup()
+{
+    QComboBox::hidePopup();
+    if (buttonDown_) {
+        buttonDown_ = false;
+        repaintFrame();
+    }
 }
 
 void CComboBoxCheck::enterEvent(QEnterEvent* event)

@@ -51,6 +51,8 @@ public:
     bool IsHovered() const { return hover_; }
     bool IsButtonDown() const { return buttonDown_; }
 
+    void hidePopup() override;
+
 signals:
     void hotItemChanged(int position);
 

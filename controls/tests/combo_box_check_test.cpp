@@ -112,9 +112,41 @@ TEST(ComboBoxCheckTest, HeldButtonPushesTheArrow)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 12), combo.mapToGlobal(QPointF(150, 12)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&combo, &release);
-    combo.hidePopup();
     EXPECT_FALSE(combo.IsButtonDown());
     EXPECT_EQ(combo.grab(arrow).toImage(), flat);
+    combo.hidePopup();
+
+    // The press opened the list, which takes the release: the arrow comes up all the same.
+    QApplication::sendEvent(&combo, &press);
+    ASSERT_TRUE(combo.IsButtonDown());
+    ASSERT_TRUE(combo.view()->isVisible());
+    QWidget* list = combo.view()->parentWidget();
+    QMouseEvent releaseOnList(QEvent::MouseButtonRelease, QPointF(2, 2), list->mapToGlobal(QPointF(2, 2)),
+                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &releaseOnList);
+    EXPECT_FALSE(combo.IsButtonDown());
+    QApplication::sendEvent(&combo, &press);
+    combo.hidePopup(); // closed by Escape or a click elsewhere
+    EXPECT_FALSE(combo.IsButtonDown());
+}
+
+TEST(ComboBoxCheckTest, KeyboardMovesTheOutlineInTheOpenList)
+{
+    QWidget dialog;
+    CComboBoxCheck combo(&dialog);
+    fillPatterns(combo);
+    combo.setGeometry(10, 10, 160, 24);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    combo.setCurrentIndex(3);
+    combo.showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo.view()->window()));
+    EXPECT_EQ(combo.HotItem(), 3) << "the list opens on the selected item";
+    QTest::keyClick(combo.view(), Qt::Key_Down);
+    QTest::keyClick(combo.view(), Qt::Key_Down);
+    EXPECT_EQ(combo.HotItem(), 5);
+    QTest::keyClick(combo.view(), Qt::Key_Return);
+    EXPECT_EQ(combo.currentIndex(), 5);
 }
 
 TEST(ComboBoxCheckTest, ListOutlinesOneHotItemAndIgnoresMovesWithinIt)
