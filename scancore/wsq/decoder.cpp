@@ -44,7 +44,7 @@ int resolutionFrom(std::span<const std::uint8_t> text) {
 Filters readTransformTable(ByteReader& r) {
     const unsigned lowLength = r.u8(), highLength = r.u8();
     // Odd lengths only: even-length filter banks need a different extension.
-    auto valid = [](unsigned n) { return n % 2 == 1 && n <= 15; };
+    auto valid = [](unsigned n) { return n % 2 == 1 && n <= kMaxFilterLength; };
     if (!valid(lowLength) || !valid(highLength))
         throw FormatError("unsupported transform filters");
     Filters f;
@@ -161,9 +161,12 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
     image.width = frame->width;
     image.height = frame->height;
     image.pixels.resize(plane.size());
+    const float scale = static_cast<float>(frame->scale), mean = static_cast<float>(frame->mean);
     for (std::size_t i = 0; i < plane.size(); ++i) {
-        const double v = std::round(plane[i] * frame->scale + frame->mean);
-        image.pixels[i] = static_cast<std::uint8_t>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 255.0));
+        // Clamped first, so the conversion to an integer rounds a value in range
+        // (a NaN from absurd filters ends up as 0).
+        const float v = std::clamp(plane[i] * scale + mean, 0.0f, 255.0f);
+        image.pixels[i] = static_cast<std::uint8_t>(v >= 0 ? v + 0.5f : 0.0f);
     }
     return image;
 }

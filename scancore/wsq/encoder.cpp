@@ -110,15 +110,15 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
     try {
         const auto image = pixels.first(n);
         const auto [lo, hi] = std::minmax_element(image.begin(), image.end());
-        const double sum = std::accumulate(image.begin(), image.end(), 0.0);
+        const double sum = static_cast<double>(std::accumulate(image.begin(), image.end(), std::uint64_t{0}));
         // Shift and scale are rounded first so the decoder undoes exactly these.
         const double mean = roundScaled16(sum / n);
         double scale = roundScaled16(std::max(*hi - mean, mean - *lo) / 128.0);
         if (scale <= 0) scale = 1;  // a flat image: every coefficient is zero anyway
 
         std::vector<float> plane(n);
-        for (std::size_t i = 0; i < n; ++i)
-            plane[i] = static_cast<float>((image[i] - mean) / scale);
+        const float shift = static_cast<float>(mean), gain = static_cast<float>(1 / scale);
+        for (std::size_t i = 0; i < n; ++i) plane[i] = (image[i] - shift) * gain;
         const Layout layout = makeLayout(width, height);
         const Filters& filters = standardFilters();
         decompose(plane, width, layout, filters);

@@ -120,25 +120,25 @@ Codes canonical(const HuffmanTable& t) {
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
-    void put(unsigned value, int n) {
-        for (int i = n - 1; i >= 0; --i) {
-            acc_ = (acc_ << 1) | ((value >> i) & 1);
-            if (++fill_ == 8) flushByte();
+    void put(unsigned value, int n) {  // n <= 16
+        acc_ = (acc_ << n) | (value & ((1u << n) - 1));
+        fill_ += n;
+        while (fill_ >= 8) {
+            fill_ -= 8;
+            byte(static_cast<std::uint8_t>(acc_ >> fill_));
         }
     }
     void align() {
-        while (fill_ != 0) put(1, 1);
+        if (fill_ > 0) put((1u << (8 - fill_)) - 1, 8 - fill_);
     }
 
 private:
-    void flushByte() {
-        out_.push_back(static_cast<std::uint8_t>(acc_));
-        if (acc_ == 0xFF) out_.push_back(0);
-        acc_ = 0;
-        fill_ = 0;
+    void byte(std::uint8_t b) {
+        out_.push_back(b);
+        if (b == 0xFF) out_.push_back(0);
     }
     std::vector<std::uint8_t>& out_;
-    unsigned acc_ = 0;
+    std::uint64_t acc_ = 0;
     int fill_ = 0;
 };
 

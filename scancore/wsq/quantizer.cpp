@@ -97,16 +97,15 @@ std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
         if (t.q[k] <= 0) continue;
         const Rect& b = layout.band[k];
-        const double q = t.q[k], halfZero = t.zero[k] / 2;
+        const double perBin = 1 / t.q[k], halfZero = t.zero[k] / 2;
         for (int y = b.y; y < b.y + b.h; ++y) {
             const float* row = plane.data() + static_cast<std::size_t>(y) * width;
             for (int x = b.x; x < b.x + b.w; ++x) {
-                const double a = row[x];
-                double p = 0;
-                if (a > halfZero) p = std::floor((a - halfZero) / q) + 1;
-                else if (a < -halfZero) p = std::ceil((a + halfZero) / q) - 1;
-                p = std::clamp(p, -double(kMaxMagnitude), double(kMaxMagnitude));
-                out.push_back(static_cast<int>(p));
+                // Bins count outward from the edges of the zero bin.
+                const double a = row[x], m = std::fabs(a) - halfZero;
+                int p = 0;
+                if (m > 0) p = static_cast<int>(std::min(m * perBin, double(kMaxMagnitude - 1))) + 1;
+                out.push_back(a < 0 ? -p : p);
             }
         }
     }

@@ -86,9 +86,11 @@ Layout makeLayout(int width, int height) {
     return l;
 }
 
-// ---- one-dimensional filtering ------------------------------------------
+// ---- filtering ------------------------------------------------------------
 
 namespace {
+
+constexpr int kMaxHalf = (kMaxFilterLength + 1) / 2;
 
 // Mirror index m into [0, n) about the first and last sample.
 inline int mirror(int m, int n) {
@@ -99,116 +101,222 @@ inline int mirror(int m, int n) {
     return m < n ? m : period - m;
 }
 
-constexpr int kPad = 8;  // longest half-filter we accept, plus room
+// Taps in the form the loops use. Synthesis works on the upsampled channels
+// interleaved (lowpass on even samples, highpass on odd ones): an output
+// sample of parity p weighs the sample k places before it with
+// synthesis[p][k + kMaxHalf]. The synthesis filters follow from the analysis
+// pair: lowpass (-1)^k hi[k], highpass (-1)^k lo[k].
+struct Kernel {
+    int lowHalf, highHalf;
+    float lo[kMaxHalf], hi[kMaxHalf];
+    float synthesis[2][2 * kMaxHalf + 1];
+    float dcGain;  // lowpass response to a constant
 
-// Splits n samples of `in` into lowpass and highpass halves in `out`.
-void analyzeLine(const float* in, int n, float* out, bool inverted, const Filters& f,
-                 std::vector<float>& ext) {
-    if (n < 2) {  // a single sample passes through the lowpass branch only
-        if (n == 1) out[0] = in[0] * (f.lo[0] + 2 * [&] { float s = 0; for (std::size_t k = 1; k < f.lo.size(); ++k) s += f.lo[k]; return s; }());
+    explicit Kernel(const Filters& f)
+        : lowHalf(static_cast<int>(f.lo.size())), highHalf(static_cast<int>(f.hi.size())) {
+        std::fill(std::begin(lo), std::end(lo), 0.0f);
+        std::fill(std::begin(hi), std::end(hi), 0.0f);
+        std::copy(f.lo.begin(), f.lo.end(), lo);
+        std::copy(f.hi.begin(), f.hi.end(), hi);
+        dcGain = lo[0];
+        for (int k = 1; k < lowHalf; ++k) dcGain += 2 * lo[k];
+        for (int p = 0; p < 2; ++p)
+            for (int k = -kMaxHalf; k <= kMaxHalf; ++k) {
+                const int ak = k < 0 ? -k : k;
+                const float sign = (ak & 1) ? -1.0f : 1.0f;
+                const bool fromLowpass = ((p - k) & 1) == 0;
+                float w = 0;
+                if (fromLowpass && ak < highHalf) w = sign * hi[ak];
+                if (!fromLowpass && ak < lowHalf) w = sign * lo[ak];
+                synthesis[p][k + kMaxHalf] = w;
+            }
+    }
+    int reach() const { return std::max(lowHalf, highHalf) - 1; }
+};
+
+// Where sample m of a line of n lies once the line is mirrored at both ends,
+// for m in [-kMaxHalf, n + kMaxHalf).
+struct MirrorMap {
+    std::vector<int> at;
+    void build(int n) {
+        at.resize(n + 2 * kMaxHalf);
+        for (int m = -kMaxHalf; m < n + kMaxHalf; ++m) at[m + kMaxHalf] = mirror(m, n);
+    }
+    int operator()(int m) const { return at[m + kMaxHalf]; }
+};
+
+// Vector steps of the filters, kept apart so the compiler sees that the
+// arrays do not overlap.
+template <int Lanes>
+inline void scaled(float* __restrict o, const float* __restrict c, float f, int lanes) {
+    if constexpr (Lanes > 0) lanes = Lanes;
+    for (int l = 0; l < lanes; ++l) o[l] = f * c[l];
+}
+template <int Lanes>
+inline void addScaled(float* __restrict o, const float* __restrict c, float f, int lanes) {
+    if constexpr (Lanes > 0) lanes = Lanes;
+    for (int l = 0; l < lanes; ++l) o[l] += f * c[l];
+}
+template <int Lanes>
+inline void addScaledPair(float* __restrict o, const float* __restrict a, const float* __restrict b,
+                          float f, int lanes) {
+    if constexpr (Lanes > 0) lanes = Lanes;
+    for (int l = 0; l < lanes; ++l) o[l] += f * (a[l] + b[l]);
+}
+
+// Filters `lanes` signals of n samples side by side: sample m of every
+// signal is the vector in[m * inStride .. + lanes). Working on whole vectors
+// keeps the inner loops contiguous, so they vectorize. Lanes > 0 fixes the
+// count at compile time; 0 takes it from `lanes`.
+template <int Lanes>
+void analyze(const float* in, std::size_t inStride, float* out, std::size_t outStride, int n,
+             int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
+    const int nLow = (n + 1) / 2, nHigh = n / 2;
+    if (n == 1) {
+        scaled<Lanes>(out, in, k.dcGain, lanes);
         return;
     }
-    ext.resize(n + 2 * kPad);
-    float* x = ext.data() + kPad;
-    for (int m = -kPad; m < n + kPad; ++m) x[m] = in[mirror(m, n)];
+    auto sample = [&](int m) { return in + static_cast<std::size_t>(map(m)) * inStride; };
+    auto emit = [&](int to, int centre, const float* f, int half) {
+        float* o = out + static_cast<std::size_t>(to) * outStride;
+        if constexpr (Lanes > 0) {  // a few lanes: keep the sums in registers
+            float acc[Lanes];
+            const float* c = sample(centre);
+            for (int l = 0; l < Lanes; ++l) acc[l] = f[0] * c[l];
+            for (int t = 1; t < half; ++t) {
+                const float* a = sample(centre - t);
+                const float* b = sample(centre + t);
+                const float ft = f[t];
+                for (int l = 0; l < Lanes; ++l) acc[l] += ft * (a[l] + b[l]);
+            }
+            for (int l = 0; l < Lanes; ++l) o[l] = acc[l];
+        } else {
+            scaled<Lanes>(o, sample(centre), f[0], lanes);
+            for (int t = 1; t < half; ++t)
+                addScaledPair<Lanes>(o, sample(centre - t), sample(centre + t), f[t], lanes);
+        }
+    };
+    for (int i = 0; i < nLow; ++i) emit(inverted ? nHigh + i : i, 2 * i, k.lo, k.lowHalf);
+    for (int i = 0; i < nHigh; ++i) emit(inverted ? i : nLow + i, 2 * i + 1, k.hi, k.highHalf);
+}
+
+template <int Lanes>
+void synthesize(const float* in, std::size_t inStride, float* out, std::size_t outStride, int n,
+                int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
-    float* low = inverted ? out + nHigh : out;
-    float* high = inverted ? out : out + nLow;
-    const int a = static_cast<int>(f.lo.size()), b = static_cast<int>(f.hi.size());
-    for (int i = 0; i < nLow; ++i) {
-        const float* c = x + 2 * i;
-        float s = f.lo[0] * c[0];
-        for (int k = 1; k < a; ++k) s += f.lo[k] * (c[-k] + c[k]);
-        low[i] = s;
+    if (n == 1) {
+        scaled<Lanes>(out, in, k.dcGain != 0 ? 1 / k.dcGain : 0, lanes);
+        return;
     }
-    for (int i = 0; i < nHigh; ++i) {
-        const float* c = x + 2 * i + 1;
-        float s = f.hi[0] * c[0];
-        for (int k = 1; k < b; ++k) s += f.hi[k] * (c[-k] + c[k]);
-        high[i] = s;
+    // Stored sample behind interleaved sample j (lowpass even, highpass odd).
+    auto sample = [&](int j) {
+        j = map(j);
+        const int i = j >> 1;
+        const int at = (j & 1) ? (inverted ? i : nLow + i) : (inverted ? nHigh + i : i);
+        return in + static_cast<std::size_t>(at) * inStride;
+    };
+    const int reach = k.reach();
+    for (int j = 0; j < n; ++j) {
+        float* o = out + static_cast<std::size_t>(j) * outStride;
+        const float* w = k.synthesis[j & 1] + kMaxHalf;
+        if constexpr (Lanes > 0) {
+            float acc[Lanes] = {};
+            for (int t = -reach; t <= reach; ++t) {
+                const float wt = w[t];
+                const float* src = sample(j - t);
+                for (int l = 0; l < Lanes; ++l) acc[l] += wt * src[l];
+            }
+            for (int l = 0; l < Lanes; ++l) o[l] = acc[l];
+            continue;
+        }
+        bool first = true;
+        for (int t = -reach; t <= reach; ++t) {
+            const float wt = w[t];
+            if (wt == 0) continue;
+            if (first) scaled<Lanes>(o, sample(j - t), wt, lanes);
+            else addScaled<Lanes>(o, sample(j - t), wt, lanes);
+            first = false;
+        }
     }
 }
 
-// Inverse of analyzeLine. The synthesis filters follow from the analysis
-// pair: lowpass (-1)^k hi[k], highpass (-1)^k lo[k].
-void synthesizeLine(const float* in, int n, float* out, bool inverted, const Filters& f,
-                    std::vector<float>& ext) {
-    if (n < 2) {
-        if (n == 1) {
-            float s = f.lo[0];
-            for (std::size_t k = 1; k < f.lo.size(); ++k) s += 2 * f.lo[k];
-            out[0] = s != 0 ? in[0] / s : 0;
-        }
-        return;
-    }
-    const int nLow = (n + 1) / 2, nHigh = n / 2;
-    const float* low = inverted ? in + nHigh : in;
-    const float* high = inverted ? in : in + nLow;
-    // Upsampled channels, interleaved: even samples lowpass, odd samples highpass.
-    ext.resize(n + 2 * kPad);
-    float* u = ext.data() + kPad;
-    for (int m = -kPad; m < n + kPad; ++m) {
-        const int j = mirror(m, n);
-        u[m] = (j & 1) ? high[j >> 1] : low[j >> 1];
-    }
-    const int a = static_cast<int>(f.lo.size()), b = static_cast<int>(f.hi.size());
-    for (int j = 0; j < n; ++j) {
-        // Lowpass taps meet even samples, highpass taps odd samples.
-        float s = 0;
-        const bool odd = j & 1;
-        // Taps k with j-k even use the lowpass synthesis filter (-1)^k hi[k].
-        for (int k = -std::max(a, b) + 1; k < std::max(a, b); ++k) {
-            const int idx = j - k;
-            const int ak = k < 0 ? -k : k;
-            const float sign = (ak & 1) ? -1.0f : 1.0f;
-            const bool lowSample = ((idx & 1) == 0);
-            if (lowSample) {
-                if (ak < b) s += sign * f.hi[ak] * u[idx];
-            } else {
-                if (ak < a) s += sign * f.lo[ak] * u[idx];
+// Scratch space reused by every split of one transform.
+struct Scratch {
+    std::vector<float> in, out;
+    MirrorMap map;
+};
+
+// One region of the plane, filtered along its rows or its columns.
+class RegionFilter {
+public:
+    RegionFilter(std::vector<float>& plane, int width, const Rect& r, const Kernel& k, Scratch& s)
+        : plane_(plane), width_(width), r_(r), k_(k), s_(s) {}
+
+    // Rows go through in groups, turned into columns of a small buffer.
+    void rows(bool inverted, bool forward) {
+        if (r_.w == 0) return;
+        const std::size_t n = r_.w;
+        s_.in.resize(n * kGroup);
+        s_.out.resize(n * kGroup);
+        s_.map.build(r_.w);
+        float* in = s_.in.data();
+        float* out = s_.out.data();
+        for (int y0 = r_.y; y0 < r_.y + r_.h; y0 += kGroup) {
+            const int lanes = std::min(kGroup, r_.y + r_.h - y0);
+            for (int l = 0; l < lanes; ++l) {
+                const float* row = rowAt(y0 + l);
+                for (std::size_t m = 0; m < n; ++m) in[m * kGroup + l] = row[m];
+            }
+            if (forward) analyze<kGroup>(in, kGroup, out, kGroup, r_.w, kGroup, inverted, k_, s_.map);
+            else synthesize<kGroup>(in, kGroup, out, kGroup, r_.w, kGroup, inverted, k_, s_.map);
+            for (int l = 0; l < lanes; ++l) {
+                float* row = rowAt(y0 + l);
+                for (std::size_t m = 0; m < n; ++m) row[m] = out[m * kGroup + l];
             }
         }
-        (void)odd;
-        out[j] = s;
     }
-}
 
-void filterRows(std::vector<float>& p, int width, const Rect& r, bool inv, const Filters& f,
-                bool forward) {
-    std::vector<float> line(r.w), ext;
-    for (int y = r.y; y < r.y + r.h; ++y) {
-        float* row = p.data() + static_cast<std::size_t>(y) * width + r.x;
-        std::copy(row, row + r.w, line.begin());
-        if (forward) analyzeLine(line.data(), r.w, row, inv, f, ext);
-        else synthesizeLine(line.data(), r.w, row, inv, f, ext);
+    // Columns are filtered a whole row of the region at a time.
+    void columns(bool inverted, bool forward) {
+        if (r_.w == 0 || r_.h == 0) return;
+        const std::size_t w = r_.w;
+        s_.in.resize(w * r_.h);
+        for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i), w, s_.in.data() + i * w);
+        s_.map.build(r_.h);
+        if (forward) analyze<0>(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
+        else synthesize<0>(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
     }
-}
 
-void filterColumns(std::vector<float>& p, int width, const Rect& r, bool inv, const Filters& f,
-                   bool forward) {
-    std::vector<float> line(r.h), res(r.h), ext;
-    for (int x = r.x; x < r.x + r.w; ++x) {
-        float* col = p.data() + static_cast<std::size_t>(r.y) * width + x;
-        for (int i = 0; i < r.h; ++i) line[i] = col[static_cast<std::size_t>(i) * width];
-        if (forward) analyzeLine(line.data(), r.h, res.data(), inv, f, ext);
-        else synthesizeLine(line.data(), r.h, res.data(), inv, f, ext);
-        for (int i = 0; i < r.h; ++i) col[static_cast<std::size_t>(i) * width] = res[i];
-    }
-}
+private:
+    static constexpr int kGroup = 8;
+    float* rowAt(int y) { return plane_.data() + static_cast<std::size_t>(y) * width_ + r_.x; }
+
+    std::vector<float>& plane_;
+    int width_;
+    Rect r_;
+    const Kernel& k_;
+    Scratch& s_;
+};
 
 }  // namespace
 
 void decompose(std::vector<float>& plane, int width, const Layout& layout, const Filters& f) {
+    const Kernel k(f);
+    Scratch scratch;
     for (const Split& s : layout.splits) {
-        filterRows(plane, width, s.r, s.invertX, f, true);
-        filterColumns(plane, width, s.r, s.invertY, f, true);
+        RegionFilter r(plane, width, s.r, k, scratch);
+        r.rows(s.invertX, true);
+        r.columns(s.invertY, true);
     }
 }
 
 void reconstruct(std::vector<float>& plane, int width, const Layout& layout, const Filters& f) {
+    const Kernel k(f);
+    Scratch scratch;
     for (auto it = layout.splits.rbegin(); it != layout.splits.rend(); ++it) {
-        filterColumns(plane, width, it->r, it->invertY, f, false);
-        filterRows(plane, width, it->r, it->invertX, f, false);
+        RegionFilter r(plane, width, it->r, k, scratch);
+        r.columns(it->invertY, false);
+        r.rows(it->invertX, false);
     }
 }
 

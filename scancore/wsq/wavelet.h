@@ -14,6 +14,7 @@ struct Filters {
     std::vector<float> hi;
 };
 const Filters& standardFilters();
+constexpr unsigned kMaxFilterLength = 15;
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
