@@ -443,9 +443,10 @@ std::vector<std::uint8_t> readMemory(std::uint32_t address, std::uint32_t length
 }
 
 void installShiftCalibration(int dx, int dy) {
-    constexpr int f = 8, g = 8, side = 672;
+    constexpr int f = 9, g = 9, side = 672;
     std::vector<std::uint8_t> table;
-    auto ideal = [](int i) { return i * 960; };  // tenths: nodes every 96 pixels from 0 to 672
+    // Tenths of a pixel: nodes every 80 pixels from 16 to 656, around the 640 x 640 output.
+    auto ideal = [](int i) { return 160 + i * 800; };
     for (int r = 0; r < g; ++r)
         for (int c = 0; c < f; ++c) {
             putTable(table, std::clamp(ideal(c) + dx, 0, 10 * side));

@@ -58,8 +58,9 @@ VZ_EXPORT void setFrameIntervalMs(int ms);
 // Device memory with plain values.
 VZ_EXPORT void writeMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
 VZ_EXPORT std::vector<std::uint8_t> readMemory(std::uint32_t address, std::uint32_t length);
-// A calibration record and table (grid of 8 x 8 nodes over a 672 x 672 sensor frame) whose
-// measured nodes lie `dxTenths`, `dyTenths` tenths of a pixel from the ideal ones.
+// A calibration record and table (a grid of 9 x 9 nodes from 16 to 656 over a 672 x 672
+// sensor frame) whose measured nodes lie `dxTenths`, `dyTenths` tenths of a pixel from the
+// ideal ones.
 VZ_EXPORT void installShiftCalibration(int dxTenths, int dyTenths);
 // A background shading record with blocks of `blockWidth` x `blockHeight` and its table.
 VZ_EXPORT void installShading(int blockWidth, int blockHeight, const std::vector<std::int8_t>& offsets);

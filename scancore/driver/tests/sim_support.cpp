@@ -1,0 +1,119 @@
+#include "scancore/driver/tests/sim_support.h"
+
+#include "platform/registry.h"
+#include "scancore/driver/attributes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace scantest {
+namespace {
+
+// Runs before any test touches the library: the hook must be set before the first call.
+struct HookSetUp {
+    HookSetUp() {
+        setenv("VIDAZO_SCANCORE_LINK", "sim", 1);
+        char config[] = "/tmp/scancore-test-config-XXXXXX";
+        char runtime[] = "/tmp/scancore-test-run-XXXXXX";
+        if (mkdtemp(config))
+            setenv("XDG_CONFIG_HOME", config, 1);
+        if (mkdtemp(runtime)) {
+            std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        }
+    }
+} hookSetUp;
+
+std::uint32_t get(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    if (at + bytes > b.size())
+        return 0;
+    return bytes == 2 ? (b[at] | (b[at + 1] << 8)) : (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24));
+}
+
+} // namespace
+
+std::uint8_t patternAt(int x, int y) { return static_cast<std::uint8_t>(60 + ((x * 7 + y * 13) % 150)); }
+
+std::vector<std::uint8_t> patternPicture() {
+    std::vector<std::uint8_t> p(scansim::kSensorSide * scansim::kSensorSide);
+    for (int y = 0; y < scansim::kSensorSide; ++y)
+        for (int x = 0; x < scansim::kSensorSide; ++x)
+            p[y * scansim::kSensorSide + x] = patternAt(x, y);
+    return p;
+}
+
+std::vector<std::uint8_t> loadTiff(const std::string& path, int* width, int* height) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (b.size() < 8 || b[0] != 'I')
+        return {};
+    std::uint32_t ifd = get(b, 4, 4);
+    int entries = get(b, ifd, 2);
+    std::uint32_t w = 0, h = 0, offset = 0;
+    for (int i = 0; i < entries; ++i) {
+        std::size_t e = ifd + 2 + 12 * i;
+        int tag = get(b, e, 2), type = get(b, e + 2, 2);
+        std::uint32_t value = type == 3 ? get(b, e + 8, 2) : get(b, e + 8, 4);
+        if (tag == 256) w = value;
+        if (tag == 257) h = value;
+        if (tag == 273) offset = get(b, e + 4, 4) == 1 ? value : get(b, value, 4);
+    }
+    if (!w || !h || offset + static_cast<std::size_t>(w) * h > b.size())
+        return {};
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return std::vector<std::uint8_t>(b.begin() + offset, b.begin() + offset + static_cast<std::size_t>(w) * h);
+}
+
+std::vector<std::uint8_t> fingerPicture(int finger, int impression) {
+    char name[128];
+    std::snprintf(name, sizeof name, "/work/shared/data/fingerprints/fvc2002-db1b/%d_%d.tif", finger, impression);
+    int w = 0, h = 0;
+    auto print = loadTiff(name, &w, &h);
+    if (print.empty())
+        return {};
+    const int side = scansim::kSensorSide;
+    std::vector<std::uint8_t> p(side * side, 245);
+    const int x0 = (side - w) / 2, y0 = (side - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p[(y0 + y) * side + x0 + x] = std::min<int>(245, print[y * w + x]);
+    return p;
+}
+
+std::uint64_t markBits(const std::uint8_t* pixels) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits |= static_cast<std::uint64_t>(pixels[i] & 1) << i;
+    return bits;
+}
+
+ScopedLanguage::ScopedLanguage(const char* lcAll) {
+    const char* old = std::getenv("LC_ALL");
+    had_ = old != nullptr;
+    if (old)
+        old_ = old;
+    setenv("LC_ALL", lcAll, 1);
+}
+
+ScopedLanguage::~ScopedLanguage() {
+    if (had_)
+        setenv("LC_ALL", old_.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+void SimTest::SetUp() {
+    LIVESCAN_Close();
+    LIVESCAN_SetActiveDev(-1);
+    vz::deleteRegistryKey(scancore::kRegistryKey);
+    scansim::reset();
+}
+
+void SimTest::TearDown() { LIVESCAN_Close(); }
+
+} // namespace scantest
