@@ -42,8 +42,10 @@ public:
 
     // Sets a value: replaces the key's line, or adds it at the end of its section,
     // or adds the section at the end of the file. Refused (false, `error` set,
-    // nothing changed) when a name or the value holds CR or LF, a key is empty
-    // or holds '=', a section holds ']', or a text has no GBK form.
+    // nothing changed) when a name or the value holds CR or LF, a key is empty,
+    // holds '=' or starts with '[' or ';', a section holds ']', or a text has
+    // no GBK form. Writes from one process are serialised; the file functions
+    // below re-read the file for every call.
     bool setValue(std::string_view section, std::string_view key, std::string_view value,
                   std::string* error = nullptr);
     // Removing what is not there succeeds.

@@ -35,6 +35,7 @@ public:
     // True in the process whose open() created the segment.
     bool created() const { return created_; }
 
+    // Recursive within a thread, like the named mutex it stands for.
     LockResult lock();
     void unlock();
 

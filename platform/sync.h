@@ -84,8 +84,9 @@ public:
     bool stopRequested() const;
     // True while a started thread has not returned from its body.
     bool running() const;
-    // Waits for the body to return; true when the thread was joined (or none was started).
+    // Waits for the body to return.
     void join();
+    // True when the thread was joined within `timeout` (or none was running).
     bool joinFor(std::chrono::milliseconds timeout);
 
 private:

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vz {
@@ -120,6 +123,25 @@ TEST(PlatformThread, StopsWhenAskedAndJoins) {
         EXPECT_FALSE(t.running());
         EXPECT_GT(loops.load(), 0);
     }
+}
+
+TEST(PlatformThread, PriorityHintRaisesTheThreadWhereAllowed) {
+    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    const std::pair<Thread::Priority, int> cases[] = {
+        {Thread::Priority::Normal, base}, {Thread::Priority::AboveNormal, -5}, {Thread::Priority::Highest, -10}};
+    for (const auto& [priority, expected] : cases) {
+        Thread t;
+        std::atomic<int> seen{1000};
+        ASSERT_TRUE(t.start([&](std::stop_token) {
+            seen = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+        }, priority));
+        t.join();
+        if (::geteuid() == 0 || priority == Thread::Priority::Normal)
+            EXPECT_EQ(seen.load(), expected);
+        else
+            EXPECT_LE(seen.load(), base);  // without the privilege it stays as it was
+    }
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))), base);  // the caller is untouched
 }
 
 TEST(PlatformThread, StartsOnlyOneAtATimeAndCanRestart) {
