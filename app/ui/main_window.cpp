@@ -251,12 +251,16 @@ bool CFingerDlg::eventFilter(QObject* watched, QEvent* event)
 void CFingerDlg::layoutHandPanel()
 {
     QWidget* panel = ui_->handPanel;
+    // The hand picture is 400/1082 of its width high.
+    const int wanted = panel->width() * 400 / 1082;
+    if (panel->minimumHeight() != wanted)
+        panel->setMinimumHeight(std::max(160, wanted));
     // The picture keeps the drawing's proportions, centred in the panel.
     const int w = std::min(panel->width(), panel->height() * 1082 / 400);
     const int h = w * 400 / 1082;
     const QRect picture((panel->width() - w) / 2, (panel->height() - h) / 2, w, h);
     ui_->handPicture->setGeometry(picture);
-    const int side = std::max(28, static_cast<int>(40 * factor_));
+    const int side = std::max(24, std::min(static_cast<int>(34 * factor_), w / 22));
     for (std::size_t i = 0; i < fingers_.size(); ++i) {
         const QPoint centre(picture.x() + static_cast<int>(kFingerTips[i][0] * w),
                             picture.y() + static_cast<int>(kFingerTips[i][1] * h));
