@@ -1,0 +1,44 @@
+// The byte stream under the mail client: a non-blocking TCP socket with time-outs,
+// optionally protected by TLS that checks the server's certificate and name.
+#pragma once
+
+#include <string>
+
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace vz::mail {
+
+class MailChannel {
+public:
+    MailChannel() = default;
+    ~MailChannel();
+    MailChannel(const MailChannel&) = delete;
+    MailChannel& operator=(const MailChannel&) = delete;
+
+    // All failures throw ECSmtp with the ids of the mail client.
+    void connect(const std::string& host, unsigned short port, int timeoutSeconds);
+    bool connected() const { return fd_ >= 0; }
+    // Creates the client context: system trust store plus extraAnchorFile (PEM) when set.
+    void prepareTls(const std::string& extraAnchorFile);
+    // Handshake on the open socket, verifying the certificate chain and that it names host.
+    void startTls(const std::string& host, int timeoutSeconds);
+    bool secure() const { return ssl_ != nullptr; }
+
+    void sendAll(const std::string& data, int timeoutSeconds);
+    // Appends what one read returns (TLS: everything pending). Throws 400 on a closed stream.
+    void receiveSome(std::string& into, int timeoutSeconds);
+    // Dotted IPv4 address of the peer, or empty.
+    std::string peerAddress() const;
+    void close();
+
+private:
+    enum class Wait { Read, Write };
+    void wait(Wait what, int timeoutSeconds);
+
+    int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+};
+
+}  // namespace vz::mail

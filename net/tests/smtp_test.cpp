@@ -1,0 +1,353 @@
+#include "net/mail/base64.h"
+#include "net/mail/smtp.h"
+#include "net/md5/md5.h"
+#include "net/tests/peer_process.h"
+#include "net/tests/record_fixture.h"
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using vz::nettest::PeerProcess;
+using vz::nettest::ReadFile;
+using vz::nettest::RunCommand;
+using vz::nettest::ShellQuote;
+using vz::nettest::TempFolder;
+using vz::nettest::WriteFile;
+
+const std::string kPeer = NET_TEST_DIR "/smtp_peer.py";
+const std::string kCheck = NET_TEST_DIR "/mail_check.py";
+const std::string kUser = "operator@vidazo.test";
+const std::string kPassword = "s3cret-口令";
+
+std::string Hex(const std::string& bytes) { return HexLower(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); }
+
+// A throwaway certificate authority and two server certificates: one naming
+// 127.0.0.1, one naming another host only.
+class Certificates {
+public:
+    Certificates() {
+        std::string d = dir_.path();
+        std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+        Run("openssl req -x509" + ec + "-keyout " + d + "/ca.key -out " + d + "/ca.pem -days 2 -subj /CN=VidazoTestCA"
+            " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
+        for (const char* name : {"good", "wrong"}) {
+            std::string san = std::string(name) == "good" ? "IP:127.0.0.1,DNS:localhost" : "DNS:mail.other.test";
+            WriteFile(d + "/" + name + ".ext", "subjectAltName=" + san + "\nbasicConstraints=CA:FALSE\n"
+                                              "extendedKeyUsage=serverAuth\n");
+            Run("openssl req" + ec + "-keyout " + d + "/" + name + ".key -out " + d + "/" + name + ".csr -subj /CN=" + name);
+            Run("openssl x509 -req -in " + d + "/" + name + ".csr -CA " + d + "/ca.pem -CAkey " + d +
+                "/ca.key -CAcreateserial -days 2 -out " + d + "/" + name + ".pem -extfile " + d + "/" + name + ".ext");
+        }
+    }
+    std::string ca() const { return dir_.file("ca.pem"); }
+    std::string cert(const std::string& n) const { return dir_.file(n + ".pem"); }
+    std::string key(const std::string& n) const { return dir_.file(n + ".key"); }
+
+private:
+    static void Run(const std::string& cmd) {
+        auto r = RunCommand(cmd);
+        if (r.exitCode != 0) throw std::runtime_error(cmd + "\n" + r.output);
+    }
+    TempFolder dir_;
+};
+
+struct Peer {
+    TempFolder spool;
+    std::unique_ptr<PeerProcess> process;
+
+    Peer(const std::string& mode, const std::string& auth, const Certificates* certs, const std::string& which = "good",
+         const std::string& realm = "") {
+        std::vector<std::string> args = {"--mode", mode, "--auth", auth, "--user", kUser, "--password", kPassword,
+                                         "--spool", spool.path()};
+        if (!realm.empty()) args.insert(args.end(), {"--realm", realm});
+        if (certs) args.insert(args.end(), {"--cert", certs->cert(which), "--key", certs->key(which)});
+        process = std::make_unique<PeerProcess>(kPeer, args);
+    }
+    unsigned short port() const { return process->port(); }
+    std::string message(int n = 1) const { return spool.file(std::to_string(n) + ".eml"); }
+    std::string envelope(int n = 1) const { return ReadFile(spool.file(std::to_string(n) + ".env")); }
+};
+
+// What the mail dialog sets up, with two attachments.
+struct Mail {
+    TempFolder files;
+    std::string archive = files.file("20240517000001 张小明.zip");
+    std::string image = files.file("左手拇指_a.bmp");
+    std::string subject = "皮纹档案-[ 20240517000001 张小明 ]";
+
+    Mail() {
+        WriteFile(archive, vz::nettest::JpegPhoto(200, 100, 4));  // any binary bytes
+        WriteFile(image, vz::nettest::GreyBmp(vz::nettest::Fingerprint(3)));
+    }
+    void fill(CSmtp& smtp, int security, unsigned short port) const {
+        smtp.SetSecurityType(security);
+        smtp.SetServer("127.0.0.1", port);
+        smtp.SetLogin(kUser);
+        smtp.SetPassword(kPassword);
+        smtp.SetSenderName(subject);
+        smtp.SetSubject(subject);
+        smtp.SetSenderMail(kUser);
+        smtp.AddRecipient("archive@vidazo.test");
+        smtp.SetPriority(3);
+        smtp.SetMailer("皮纹采集客户端");
+        smtp.AddMessageLine("皮纹档案!请查收!");
+        smtp.AddMessageLine("第二行");
+        smtp.AddAttachment(archive);
+        smtp.AddAttachment(image);
+    }
+};
+
+// mail_check.py's findings, keyed by their first word.
+std::multimap<std::string, std::string> Check(const std::string& eml) {
+    auto r = RunCommand("/usr/bin/python3 " + ShellQuote(kCheck) + " " + ShellQuote(eml));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::multimap<std::string, std::string> found;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto space = line.find(' ');
+        found.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+    }
+    return found;
+}
+
+std::string Value(const std::multimap<std::string, std::string>& m, const std::string& key) {
+    auto it = m.find(key);
+    return it == m.end() ? "<none>" : it->second;
+}
+
+class NetSmtp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { certs_ = new Certificates; }
+    static void TearDownTestSuite() {
+        delete certs_;
+        certs_ = nullptr;
+    }
+    static Certificates* certs_;
+};
+Certificates* NetSmtp::certs_ = nullptr;
+
+TEST_F(NetSmtp, DeliversThroughEveryLoginOverStartTlsAndTls) {
+    struct Case {
+        const char* mode;
+        int security;
+        const char* auth;  // as the server offers them, in order
+        const char* realm;
+    } const cases[] = {
+        {"starttls", kSmtpStartTls, "LOGIN", ""},
+        {"starttls", kSmtpStartTls, "PLAIN", ""},
+        {"starttls", kSmtpStartTls, "CRAM-MD5", ""},
+        {"starttls", kSmtpStartTls, "DIGEST-MD5", "vidazo.test"},
+        {"tls", kSmtpTls, "PLAIN,LOGIN", ""},  // LOGIN is tried first
+        {"tls", kSmtpTls, "PLAIN", ""},
+        {"tls", kSmtpTls, "CRAM-MD5", ""},
+        {"tls", kSmtpTls, "DIGEST-MD5", ""},  // no realm in the challenge
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.auth);
+        Peer peer(c.mode, c.auth, certs_, "good", c.realm);
+        Mail mail;
+        {
+            CSmtp smtp;
+            smtp.SetTrustAnchorFile(certs_->ca());
+            mail.fill(smtp, c.security, peer.port());
+            try {
+                smtp.SendMail();
+            } catch (const ECSmtp& e) {
+                ADD_FAILURE() << "ECSmtp " << e.GetErrorNum() << " " << e.GetErrorText() << "\n" << smtp.LastReply();
+                continue;
+            }
+        }
+        EXPECT_EQ(peer.envelope(), kUser + "\narchive@vidazo.test\n");
+        auto found = Check(peer.message());
+        EXPECT_EQ(Value(found, "subject"), Hex(vz::utf8ToGbk(mail.subject)));
+        EXPECT_EQ(Value(found, "from"), Hex(vz::utf8ToGbk(mail.subject) + " <" + kUser + ">"));
+        EXPECT_EQ(Value(found, "to"), Hex("<archive@vidazo.test>"));
+        EXPECT_EQ(Value(found, "text"), Hex("皮纹档案!请查收!\n第二行"));
+        EXPECT_EQ(Value(found, "defects"), "0");
+        std::vector<std::string> attachments;
+        for (auto [it, end] = found.equal_range("attachment"); it != end; ++it) attachments.push_back(it->second);
+        ASSERT_EQ(attachments.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            std::string path = i == 0 ? mail.archive : mail.image;
+            std::string bytes = ReadFile(path);
+            std::string name = path.substr(path.rfind('/') + 1);
+            EXPECT_EQ(attachments[std::size_t(i)],
+                      Hex(vz::utf8ToGbk(name)) + " " + Md5Hex(bytes) + " " + std::to_string(bytes.size()));
+        }
+    }
+}
+
+TEST_F(NetSmtp, BadPasswordGivesTheLoginError) {
+    struct Case {
+        const char* auth;
+        int id;
+    } const cases[] = {{"LOGIN", 406}, {"PLAIN", 302}, {"CRAM-MD5", 406}, {"DIGEST-MD5", 306}};
+    for (const auto& c : cases) {
+        Peer peer("tls", c.auth, certs_);
+        Mail mail;
+        CSmtp smtp;
+        smtp.SetTrustAnchorFile(certs_->ca());
+        mail.fill(smtp, kSmtpTls, peer.port());
+        smtp.SetPassword("wrong");
+        if (getenv("SMTP_TRACE")) smtp.SetTrace([](const std::string& t) { fprintf(stderr, "== %s", t.c_str()); });
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << c.auth << " accepted a bad password";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), c.id) << c.auth;
+        }
+    }
+    EXPECT_EQ(ECSmtp(406).GetErrorText(), "Bad login or password");
+}
+
+TEST_F(NetSmtp, UntrustedOrMisnamedCertificateIsRefused) {
+    struct Case {
+        const char* mode;
+        int security;
+        const char* cert;
+        bool anchor;
+    } const cases[] = {
+        {"tls", kSmtpTls, "good", false},  // only the system store: our CA is unknown
+        {"starttls", kSmtpStartTls, "good", false},
+        {"tls", kSmtpTls, "wrong", true},  // trusted, but issued for another host
+        {"starttls", kSmtpStartTls, "wrong", true},
+    };
+    for (const auto& c : cases) {
+        Peer peer(c.mode, "LOGIN", certs_, c.cert);
+        Mail mail;
+        CSmtp smtp;
+        if (c.anchor) smtp.SetTrustAnchorFile(certs_->ca());
+        mail.fill(smtp, c.security, peer.port());
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << c.mode << " " << c.cert << " was accepted";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), 414) << c.mode << " " << c.cert;
+            EXPECT_EQ(e.GetErrorText(), "SSL problem");
+        }
+        EXPECT_FALSE(std::filesystem::exists(peer.message()));
+    }
+}
+
+TEST_F(NetSmtp, StartTlsThatIsNotOfferedIsRefused) {
+    Peer peer("plain", "LOGIN", nullptr);
+    Mail mail;
+    CSmtp smtp;
+    mail.fill(smtp, kSmtpStartTls, peer.port());
+    try {
+        smtp.SendMail();
+        ADD_FAILURE() << "sent without TLS";
+    } catch (const ECSmtp& e) {
+        EXPECT_EQ(e.GetErrorNum(), 416);
+    }
+}
+
+// Line breaks in texts must neither end the message nor add headers or commands.
+TEST_F(NetSmtp, LineBreaksAndDotsCannotBreakOutOfTheMessage) {
+    Peer peer("plain", "LOGIN", nullptr);
+    Mail mail;
+    {
+        CSmtp smtp;
+        smtp.SetServer("127.0.0.1", peer.port());
+        smtp.SetLogin(kUser);
+        smtp.SetPassword(kPassword);
+        smtp.SetSenderMail(kUser);
+        smtp.SetSubject("档案\r\nBcc: thief@elsewhere.test");
+        smtp.AddRecipient("archive@vidazo.test");
+        smtp.AddMessageLine(".");
+        smtp.AddMessageLine("a\r\n.\r\nRSET\r\nQUIT");
+        smtp.AddMessageLine("..two\nthree");
+        EXPECT_THROW(smtp.AddRecipient("x@y.test>\r\nRCPT TO:<thief@elsewhere.test"), ECSmtp);
+        ASSERT_NO_THROW(smtp.SendMail());
+    }
+    EXPECT_EQ(peer.envelope(), kUser + "\narchive@vidazo.test\n");
+    auto found = Check(peer.message());
+    EXPECT_EQ(Value(found, "bcc"), "None");
+    EXPECT_EQ(Value(found, "text"), Hex(".\na\n.\nRSET\nQUIT\n..two\nthree\n\n"));
+    // The line break became a folded continuation of the subject.
+    EXPECT_NE(ReadFile(peer.message()).find("Subject: " + vz::utf8ToGbk("档案") + "\r\n Bcc: thief"), std::string::npos);
+}
+
+// A missing attachment is found before the transaction starts, so nothing waits
+// on a half-sent message.
+TEST_F(NetSmtp, MissingAttachmentFailsAtOnce) {
+    Peer peer("plain", "LOGIN", nullptr);
+    Mail mail;
+    CSmtp smtp;
+    mail.fill(smtp, kSmtpPlain, peer.port());
+    smtp.AddAttachment(mail.files.file("gone.zip"));
+    auto start = std::chrono::steady_clock::now();
+    try {
+        smtp.SendMail();
+        ADD_FAILURE() << "sent without the attachment";
+    } catch (const ECSmtp& e) {
+        EXPECT_EQ(e.GetErrorNum(), 404);
+        EXPECT_EQ(e.GetErrorText(), "File not exist");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(std::filesystem::exists(peer.message()));
+}
+
+TEST_F(NetSmtp, EmptyMessageAndEmptySenderName) {
+    Peer peer("plain", "LOGIN", nullptr);
+    {
+        CSmtp smtp;
+        smtp.SetServer("127.0.0.1", peer.port());
+        smtp.SetLogin(kUser);
+        smtp.SetPassword(kPassword);
+        smtp.SetSenderMail(kUser);
+        smtp.AddRecipient("archive@vidazo.test", "档案室");
+        ASSERT_NO_THROW(smtp.SendMail());
+    }
+    std::string raw = ReadFile(peer.message());
+    EXPECT_NE(raw.find("From:  <" + kUser + ">\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("Subject:  \r\n"), std::string::npos);
+    EXPECT_NE(raw.find("To: " + vz::utf8ToGbk("档案室") + "<archive@vidazo.test>\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("X-Priority: 3 (Normal)\r\n"), std::string::npos);
+    // The body is one line holding a space, then the empty line before the final dot.
+    EXPECT_EQ(raw.substr(raw.size() - 9), "\r\n\r\n \r\n\r\n");
+}
+
+TEST(NetSmtpText, EhloKeywords) {
+    const std::string reply = "250-vidazo.test\r\n250-AUTH PLAIN LOGIN\r\n250-AUTH=LOGIN\r\n250-XCRAM-MD5X\r\n"
+                              "250-STARTTLS\r\n250 HELP\r\n";
+    struct Case {
+        const char* word;
+        bool found;
+    } const cases[] = {{"auth", true}, {"LOGIN", true}, {"plain", true}, {"STARTTLS", true},
+                       {"CRAM-MD5", false}, {"HELP", true}, {"vidazo.test", true}, {"250", false}};
+    for (const auto& c : cases) EXPECT_EQ(CSmtp::HasEhloKeyword(reply, c.word), c.found) << c.word;
+    EXPECT_FALSE(CSmtp::HasEhloKeyword("250 XLOGIN\r\n", "LOGIN"));
+    EXPECT_TRUE(CSmtp::HasEhloKeyword("250 AUTH=LOGIN\r\n", "LOGIN"));
+    EXPECT_FALSE(CSmtp::HasEhloKeyword("LOGIN\r\n", "LOGIN"));  // never at the first character
+}
+
+TEST(NetSmtpText, ErrorTexts) {
+    EXPECT_EQ(ECSmtp::ErrorText(0), "");
+    EXPECT_EQ(ECSmtp::ErrorText(203), "Undefined at least one reciepent");
+    EXPECT_EQ(ECSmtp::ErrorText(417), "AUTH LOGIN is not supported by the server");
+    for (int id : {109, 403, 999, -1}) EXPECT_EQ(ECSmtp::ErrorText(id), "Undefined error id") << id;
+}
+
+TEST(NetSmtpText, Base64) {
+    const std::pair<std::string, std::string> vectors[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
+    for (const auto& [plain, coded] : vectors) {
+        EXPECT_EQ(Base64Encode(plain), coded);
+        EXPECT_EQ(Base64Decode(coded), plain);
+    }
+    EXPECT_EQ(Base64Decode("Zm9v\r\nYmFy"), "foo");  // stops at the line break
+    EXPECT_EQ(Base64Decode("Zg==Zm8="), "f");
+}
+
+}  // namespace
