@@ -4,6 +4,8 @@
 #include "app/core/main_controller.h"
 #include "app/tests/test_support.h"
 #include "app/ui/main_window.h"
+#include "app/ui/password_dialog.h"
+#include "app/ui/settings_dialog.h"
 #include "app/ui/text_dialog.h"
 #include "controls/button_st.h"
 #include "controls/my_button.h"
@@ -170,8 +172,20 @@ TEST_F(MainWindowTest, Screenshot)
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
     EXPECT_GE(shot.width(), 1000);
-    if (const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR"))
-        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(out) + "/main_window.png"));
+    const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR");
+    if (!out)
+        return;
+    const QString folder = QString::fromLocal8Bit(out);
+    EXPECT_TRUE(shot.save(folder + "/main_window.png"));
+    CDlgPara settingsDialog(settings, window.get());
+    settingsDialog.show();
+    EXPECT_TRUE(settingsDialog.grab().save(folder + "/settings_dialog.png"));
+    CDlgPwdEdit password(window.get(), dir / "pwd.ds");
+    password.show();
+    EXPECT_TRUE(password.grab().save(folder + "/password_dialog.png"));
+    CDlgDes note("心理评估", "性格开朗，喜欢画画。", window.get());
+    note.show();
+    EXPECT_TRUE(note.grab().save(folder + "/text_dialog.png"));
 }
 
 TEST(TextDialog, CancelKeepsTheTextAndSaveTakesTheEdit)

@@ -260,7 +260,8 @@ void CFingerDlg::layoutHandPanel()
     const int h = w * 400 / 1082;
     const QRect picture((panel->width() - w) / 2, (panel->height() - h) / 2, w, h);
     ui_->handPicture->setGeometry(picture);
-    const int side = std::max(24, std::min(static_cast<int>(34 * factor_), w / 22));
+    // Neighbouring fingertips lie about a twentieth of the picture apart.
+    const int side = std::max(22, std::min(static_cast<int>(34 * factor_), w / 21));
     for (std::size_t i = 0; i < fingers_.size(); ++i) {
         const QPoint centre(picture.x() + static_cast<int>(kFingerTips[i][0] * w),
                             picture.y() + static_cast<int>(kFingerTips[i][1] * h));
