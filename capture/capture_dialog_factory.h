@@ -35,6 +35,7 @@ struct PhotoRequest {
     QString areaName;          // what the operator is asked to photograph
     QString tabPrefix;         // "左手", "左脚", ... ; empty for the head photo
     int tab = 0;
+    int area = -1;             // index in the area table; -1 for the head photo
     QString recordFolder;
 };
 

@@ -312,6 +312,7 @@ void MainController::captureAreaPhoto(int area)
     request.areaName = q(areaCaption(area));
     request.tabPrefix = q(areaGroupPrefix(area));
     request.tab = areaTab(area);
+    request.area = area;
     request.recordFolder = q(currentRecordFolder_);
     if (view_)
         view_->showPhotoTab(request.tab);

@@ -134,6 +134,19 @@ TEST_F(MainWindowTest, KeyboardMovesLoadTheRecordThatIsShown)
     EXPECT_TRUE(fs::exists(dir / "records" / "默认" / "202401010001 甲"));
 }
 
+TEST_F(MainWindowTest, ClickBelowTheEntriesSelectsNothingAndTheListStaysUsable)
+{
+    QTreeView* list = ui().recordList;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
+    EXPECT_EQ(controller->selectedIndex(), -1);
+    EXPECT_TRUE(ui().nameEdit->text().isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(controller->model().index(2, 0)).center());
+    EXPECT_EQ(controller->selectedIndex(), 2);
+    EXPECT_EQ(ui().nameEdit->text(), "甲");
+    EXPECT_EQ(ui().sexCombo->currentText(), "女");
+    EXPECT_EQ(ui().birthdayEdit->date(), QDate(2016, 5, 9));
+}
+
 TEST_F(MainWindowTest, NewRecordTypedAndSavedThroughTheControls)
 {
     QTest::mouseClick(ui().newRecordButton, Qt::LeftButton);

@@ -248,6 +248,12 @@ bool CFingerDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void CFingerDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ui_->phoneEdit->setFocus();
+}
+
 void CFingerDlg::layoutHandPanel()
 {
     QWidget* panel = ui_->handPanel;
