@@ -1,4 +1,5 @@
-// Screen measures in one place: the scale by screen DPI and dialog units.
+// Screen measures in one place: the dialogs' .ui files are laid out for 96 DPI
+// and every measure the code sets is scaled by this factor.
 #pragma once
 
 #include <string>
@@ -9,11 +10,5 @@ namespace vz::app {
 double dpiFactor(int dpi);
 // "AppData/logo.jpg", or the DPI's "logo@150.jpg" and so on.
 std::string logoFileName(int dpi);
-
-// Dialog units of the 9-point dialog font in pixels at 96 DPI.
-inline constexpr double kPixelsPerDialogUnitX = 1.5;
-inline constexpr double kPixelsPerDialogUnitY = 1.625;
-inline int dluX(int units) { return static_cast<int>(units * kPixelsPerDialogUnitX + 0.5); }
-inline int dluY(int units) { return static_cast<int>(units * kPixelsPerDialogUnitY + 0.5); }
 
 } // namespace vz::app

@@ -87,6 +87,9 @@ CFingerDlg::CFingerDlg(MainController& controller, QWidget* parent)
                     controller_.selectRecord(current.row());
             });
 
+    // Enter in an edit must not press whichever button had the focus last.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false);
     ui_->handPanel->installEventFilter(this);
     controller_.setView(this);
     connectCommands();
@@ -412,7 +415,11 @@ void CFingerDlg::openSettings()
     if (dialog.exec() != QDialog::Accepted)
         return;
     dialog.store(settings);
-    controller_.loadRecordList();
+    if (!controller_.loadRecordList()) {
+        exitCode_ = 1;
+        reject();
+        return;
+    }
     showRecord({}, {});
     showHeadPhoto({});
     refreshCaptureMarks();
