@@ -17,12 +17,15 @@ DirectionTables Build() {
             t.atan[dy * 50 + dx] = static_cast<std::uint8_t>(v);
         }
     }
-    // Single precision on purpose: the stored templates were made with these values.
-    const float unitF = 1.5f * 3.14159265f / 180.0f;
+    // Single precision, with the last bit of the product lost before truncation: values
+    // that are whole numbers come out one closer to zero (cos 180 deg is -16383), as in
+    // the tables the stored templates were made with.
     for (int k = 0; k < kTurn; ++k) {
-        float a = static_cast<float>(k) * unitF;
-        t.cos[k] = static_cast<int>(16384.0f * std::cos(a));
-        t.sin[k] = static_cast<int>(16384.0f * std::sin(a));
+        const double a = k * 1.5 * M_PI / 180.0;
+        const float c = std::nextafter(16384.0f * static_cast<float>(std::cos(a)), 0.0f);
+        const float s = std::nextafter(16384.0f * static_cast<float>(std::sin(a)), 0.0f);
+        t.cos[k] = static_cast<int>(c);
+        t.sin[k] = static_cast<int>(s);
     }
     return t;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
+#include <algorithm>
 
 namespace vz::fp {
 
@@ -41,13 +43,18 @@ KernelSet Build() {
                 }
             }
         }
+        // Keep the 12 heaviest taps; the weight of any lighter ones goes to the centre,
+        // which keeps the kernel's sum and its symmetry.
+        std::vector<std::pair<int, std::pair<int, int>>> taps;
+        for (const auto& [offset, w] : weights) taps.push_back({w, offset});
+        std::stable_sort(taps.begin(), taps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         RidgeKernel& k = set.kernels[d];
-        k.centre = centre;
         k.count = 0;
-        for (const auto& [offset, w] : weights) {
-            if (k.count == kMaxTaps) break;  // never reached: at most 12 pixels are touched
-            k.taps[k.count++] = {static_cast<std::int8_t>(offset.first), static_cast<std::int8_t>(offset.second), w};
+        for (const auto& [w, offset] : taps) {
+            if (k.count < kMaxTaps) k.taps[k.count++] = {static_cast<std::int8_t>(offset.first), static_cast<std::int8_t>(offset.second), w};
+            else centre += 2 * w;
         }
+        k.centre = centre;
     }
     return set;
 }
