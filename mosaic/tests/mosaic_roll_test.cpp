@@ -155,5 +155,5 @@ TEST_P(MosaicRoll, Drag)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, MosaicRoll, ::testing::Values("rollcam"),
+INSTANTIATE_TEST_SUITE_P(Libraries, MosaicRoll, ::testing::Values("rollcam", "rollmix"),
                          [](const auto& info) { return info.param; });
