@@ -34,6 +34,7 @@ ProcessCount::~ProcessCount() {
 bool ProcessCount::attach(const std::string& name) {
     if (segment_)
         return true;
+    name_ = name;
     // The shared lock is taken before counting in, so a closing process that holds the
     // exclusive lock finishes stopping the stream before this one starts using it.
     lockFile_ = openLockFile(name);
@@ -72,6 +73,9 @@ void ProcessCount::detach(const std::function<void()>& whenLast) {
     }
     if (last && whenLast)
         whenLast();
+    // No other holder can be between its lock and its attach now: the name can go.
+    if (last && lockFile_ >= 0)
+        vz::SharedSegment::remove(name_);
     if (lockFile_ >= 0) {
         ::close(lockFile_);  // drops the lock
         lockFile_ = -1;

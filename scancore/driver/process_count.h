@@ -31,6 +31,7 @@ public:
     int count() const;
 
 private:
+    std::string name_;
     std::unique_ptr<vz::SharedSegment> segment_;
     int lockFile_ = -1;
 };

@@ -25,7 +25,14 @@ struct HookSetUp {
             std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
             setenv("XDG_RUNTIME_DIR", runtime, 1);
         }
+        folders = {config, runtime};
     }
+    ~HookSetUp() {
+        std::error_code ignored;
+        for (const auto& folder : folders)
+            std::filesystem::remove_all(folder, ignored);
+    }
+    std::vector<std::string> folders;
 } hookSetUp;
 
 std::uint32_t get(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
