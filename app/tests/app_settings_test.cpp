@@ -11,7 +11,7 @@ namespace {
 
 using testing::TempFolder;
 
-TEST(StartupSettings, NoSettingsFileGivesDefaultsAndWritesNothing)
+TEST(AppStartupSettings, NoSettingsFileGivesDefaultsAndWritesNothing)
 {
     TempFolder dir;
     AppSettings s;
@@ -25,7 +25,7 @@ TEST(StartupSettings, NoSettingsFileGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(StartupSettings, ValuesAreCutToTheirCapacities)
+TEST(AppStartupSettings, ValuesAreCutToTheirCapacities)
 {
     TempFolder dir;
     AppSettings s;
@@ -44,7 +44,7 @@ TEST(StartupSettings, ValuesAreCutToTheirCapacities)
     EXPECT_EQ(s.baseUrl, "http://" + std::string(127, 'h') + ":1234567/");
 }
 
-TEST(StartupSettings, VersionIsFiveFive)
+TEST(AppStartupSettings, VersionIsFiveFive)
 {
     EXPECT_EQ(AppSettings::versionText(), "5.5");
 }

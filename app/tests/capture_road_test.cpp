@@ -73,7 +73,7 @@ public:
     }
 };
 
-class CaptureRoadTest : public ::testing::Test {
+class AppCaptureRoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ protected:
     vz::testing::RecordingUiServices ui;
 };
 
-TEST_F(CaptureRoadTest, AcceptedCaptureIsStoredScrambledAndReadsBackPlainAfterReload)
+TEST_F(AppCaptureRoadTest, AcceptedCaptureIsStoredScrambledAndReadsBackPlainAfterReload)
 {
     auto c = startWithRecord("3");
     testing::writeBytes(dir / "program" / "Finger.bmp", {1});
@@ -142,7 +142,7 @@ TEST_F(CaptureRoadTest, AcceptedCaptureIsStoredScrambledAndReadsBackPlainAfterRe
     EXPECT_TRUE(again->fingerCaptured(0));
 }
 
-TEST_F(CaptureRoadTest, SequenceRunsThroughTheFingersInOrderUntilCancel)
+TEST_F(AppCaptureRoadTest, SequenceRunsThroughTheFingersInOrderUntilCancel)
 {
     auto c = startWithRecord("5");
     factory.answers = {true, true, true, false};
@@ -157,7 +157,7 @@ TEST_F(CaptureRoadTest, SequenceRunsThroughTheFingersInOrderUntilCancel)
     EXPECT_FALSE(fs::exists(recordFile("左手无名指_a.bmp")));
 }
 
-TEST_F(CaptureRoadTest, SequenceEndsAfterTheRightLittleFinger)
+TEST_F(AppCaptureRoadTest, SequenceEndsAfterTheRightLittleFinger)
 {
     auto c = startWithRecord("8");
     factory.answers = {true, true, true};
@@ -168,7 +168,7 @@ TEST_F(CaptureRoadTest, SequenceEndsAfterTheRightLittleFinger)
     EXPECT_EQ(factory.answers.size(), 1u);
 }
 
-TEST_F(CaptureRoadTest, EverySlotTheDialogWroteReachesTheRecord)
+TEST_F(AppCaptureRoadTest, EverySlotTheDialogWroteReachesTheRecord)
 {
     auto c = startWithRecord("1");
     factory.imageSlots = {'a', 'b', 'c', 'd', 'e', 'f'};
@@ -183,7 +183,7 @@ TEST_F(CaptureRoadTest, EverySlotTheDialogWroteReachesTheRecord)
             << slot;
 }
 
-TEST_F(CaptureRoadTest, FamilyByScannerSetting)
+TEST_F(AppCaptureRoadTest, FamilyByScannerSetting)
 {
     const std::pair<int, CaptureFamily> table[] = {
         {0, CaptureFamily::MultiLibrary}, {1, CaptureFamily::MultiLibrary}, {2, CaptureFamily::MultiLibrary},
@@ -194,7 +194,7 @@ TEST_F(CaptureRoadTest, FamilyByScannerSetting)
         EXPECT_EQ(capture::captureFamilyOf(setting), family) << setting;
 }
 
-TEST_F(CaptureRoadTest, ScannerAboveEightOpensNothingAndCopiesNothing)
+TEST_F(AppCaptureRoadTest, ScannerAboveEightOpensNothingAndCopiesNothing)
 {
     auto c = startWithRecord("9");
     testing::writeBytes(dir / "work" / "左手拇指_a.bmp", testing::greyBmp(3, 3));
@@ -204,7 +204,7 @@ TEST_F(CaptureRoadTest, ScannerAboveEightOpensNothingAndCopiesNothing)
     EXPECT_FALSE(fs::exists(recordFile("左手拇指_a.bmp")));
 }
 
-TEST_F(CaptureRoadTest, WithoutRegisteredDialogsACaptureEndsAsCancelled)
+TEST_F(AppCaptureRoadTest, WithoutRegisteredDialogsACaptureEndsAsCancelled)
 {
     capture::setCaptureDialogFactory(nullptr);
     auto c = startWithRecord("3");
@@ -213,7 +213,7 @@ TEST_F(CaptureRoadTest, WithoutRegisteredDialogsACaptureEndsAsCancelled)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(CaptureRoadTest, AreaPhotoNamesItsGroupAndTab)
+TEST_F(AppCaptureRoadTest, AreaPhotoNamesItsGroupAndTab)
 {
     auto c = startWithRecord("3");
     c->captureAreaPhoto(16);  // 右手cd嵴线
@@ -228,7 +228,7 @@ TEST_F(CaptureRoadTest, AreaPhotoNamesItsGroupAndTab)
     EXPECT_EQ(factory.photos[1].areaName, "采集照片");
 }
 
-TEST(CaptureAreas, NamesCaptionsAndGroups)
+TEST(AppCaptureAreas, NamesCaptionsAndGroups)
 {
     EXPECT_EQ(areaImageName(0), "左手ab嵴线");
     EXPECT_EQ(areaCaption(0), "ab嵴线");

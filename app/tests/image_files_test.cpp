@@ -17,7 +17,7 @@ using testing::writeBytes;
 
 std::vector<std::uint8_t> pixels(const std::vector<std::uint8_t>& bmp) { return {bmp.begin() + 1078, bmp.end()}; }
 
-TEST(RotateBmp, ThreeByTwoTurnsAndTwiceGivesTheImageBack)
+TEST(AppRotateBmp, ThreeByTwoTurnsAndTwiceGivesTheImageBack)
 {
     TempFolder dir;
     auto bmp = testing::greyBmp(3, 2);
@@ -35,7 +35,7 @@ TEST(RotateBmp, ThreeByTwoTurnsAndTwiceGivesTheImageBack)
     EXPECT_EQ(readBytes(dir / "out.bmp"), bmp);
 }
 
-TEST(RotateBmp, RefusesWhatIsNotAnEightBitBmpAndLeavesTheDestination)
+TEST(AppRotateBmp, RefusesWhatIsNotAnEightBitBmpAndLeavesTheDestination)
 {
     TempFolder dir;
     writeBytes(dir / "dest.bmp", {7, 7});
@@ -52,7 +52,7 @@ TEST(RotateBmp, RefusesWhatIsNotAnEightBitBmpAndLeavesTheDestination)
     EXPECT_FALSE(rotateBmp180(dir / "missing.bmp", dir / "dest.bmp"));
 }
 
-TEST(ImageFileData, CopyIsByteIdenticalAndSizedFromTheFile)
+TEST(AppImageFileData, CopyIsByteIdenticalAndSizedFromTheFile)
 {
     TempFolder dir;
     const auto bmp = testing::greyBmp(640, 640);
@@ -73,7 +73,7 @@ TEST(ImageFileData, CopyIsByteIdenticalAndSizedFromTheFile)
     EXPECT_EQ(readBytes(dir / "big-copy.bmp"), big);
 }
 
-TEST(ImageFileData, MissingFileAfterAValidOneLeavesItEmpty)
+TEST(AppImageFileData, MissingFileAfterAValidOneLeavesItEmpty)
 {
     TempFolder dir;
     writeBytes(dir / "a.bmp", testing::greyBmp(4, 4));
@@ -87,7 +87,7 @@ TEST(ImageFileData, MissingFileAfterAValidOneLeavesItEmpty)
     EXPECT_EQ(data.load(dir.path()), -1) << "a folder is not an image";
 }
 
-TEST(StaticPicture, DrawsFramedAndStretchedInsideTheFrame)
+TEST(AppStaticPicture, DrawsFramedAndStretchedInsideTheFrame)
 {
     TempFolder dir;
     auto bmp = testing::greyBmp(8, 6);

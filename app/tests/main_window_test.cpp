@@ -29,7 +29,7 @@ namespace {
 
 using testing::TempFolder;
 
-class MainWindowTest : public ::testing::Test {
+class AppMainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<CFingerDlg> window;
 };
 
-TEST_F(MainWindowTest, EveryControlIsThereAndTheTitleComesFromTheTitleFile)
+TEST_F(AppMainWindowTest, EveryControlIsThereAndTheTitleComesFromTheTitleFile)
 {
     EXPECT_EQ(window->windowTitle(), "皮纹采集系统 - Ver 5.5");
     EXPECT_EQ(ui().noteButton1->text(), "心理评估");
@@ -106,7 +106,7 @@ TEST_F(MainWindowTest, EveryControlIsThereAndTheTitleComesFromTheTitleFile)
     EXPECT_EQ(controller->model().rowCount(), 3);
 }
 
-TEST_F(MainWindowTest, KeyboardMovesLoadTheRecordThatIsShown)
+TEST_F(AppMainWindowTest, KeyboardMovesLoadTheRecordThatIsShown)
 {
     QTreeView* list = ui().recordList;
     list->setFocus();
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, KeyboardMovesLoadTheRecordThatIsShown)
     EXPECT_TRUE(fs::exists(dir / "records" / "默认" / "202401010001 甲"));
 }
 
-TEST_F(MainWindowTest, ClickBelowTheEntriesSelectsNothingAndTheListStaysUsable)
+TEST_F(AppMainWindowTest, ClickBelowTheEntriesSelectsNothingAndTheListStaysUsable)
 {
     QTreeView* list = ui().recordList;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, list->viewport()->height() - 5));
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, ClickBelowTheEntriesSelectsNothingAndTheListStaysUsable)
     EXPECT_EQ(ui().birthdayEdit->date(), QDate(2016, 5, 9));
 }
 
-TEST_F(MainWindowTest, NewRecordTypedAndSavedThroughTheControls)
+TEST_F(AppMainWindowTest, NewRecordTypedAndSavedThroughTheControls)
 {
     QTest::mouseClick(ui().newRecordButton, Qt::LeftButton);
     EXPECT_EQ(ui().folderNameEdit->text(), "202401020002");
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, NewRecordTypedAndSavedThroughTheControls)
               "刘 小明");
 }
 
-TEST_F(MainWindowTest, ClosingClearsTheWorkFolder)
+TEST_F(AppMainWindowTest, ClosingClearsTheWorkFolder)
 {
     controller->selectRecord(0);
     ASSERT_TRUE(fs::exists(dir / "work" / "头像.bmp"));
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ClosingClearsTheWorkFolder)
     EXPECT_FALSE(fs::exists(dir / "work" / "头像.bmp"));
 }
 
-TEST_F(MainWindowTest, Screenshot)
+TEST_F(AppMainWindowTest, Screenshot)
 {
     controller->selectRecord(0);
     QApplication::processEvents();
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, Screenshot)
     EXPECT_TRUE(note.grab().save(folder + "/text_dialog.png"));
 }
 
-TEST(TextDialog, CancelKeepsTheTextAndSaveTakesTheEdit)
+TEST(AppTextDialog, CancelKeepsTheTextAndSaveTakesTheEdit)
 {
     CDlgDes dialog("心理评估", "原来的文字");
     EXPECT_EQ(dialog.ui().captionLabel->text(), "心理评估:");

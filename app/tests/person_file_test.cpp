@@ -27,7 +27,7 @@ PersonRecord sample()
     return r;
 }
 
-TEST(PersonFile, WrittenAsGbkInKeyOrderAndReadBack)
+TEST(AppPersonFile, WrittenAsGbkInKeyOrderAndReadBack)
 {
     TempFolder dir;
     const auto file = dir / kPersonFileName;
@@ -50,7 +50,7 @@ TEST(PersonFile, WrittenAsGbkInKeyOrderAndReadBack)
     EXPECT_EQ(readPersonName(file), "张 三");
 }
 
-TEST(PersonFile, LongValueIsKeptWhole)
+TEST(AppPersonFile, LongValueIsKeptWhole)
 {
     TempFolder dir;
     const auto file = dir / kPersonFileName;
@@ -63,7 +63,7 @@ TEST(PersonFile, LongValueIsKeptWhole)
     EXPECT_EQ(readPersonFile(file)[PersonKey::Remarks], remark);
 }
 
-TEST(PersonFile, LineBreakIsRefusedAndFileLeftAsItWas)
+TEST(AppPersonFile, LineBreakIsRefusedAndFileLeftAsItWas)
 {
     TempFolder dir;
     const auto file = dir / kPersonFileName;
@@ -81,7 +81,7 @@ TEST(PersonFile, LineBreakIsRefusedAndFileLeftAsItWas)
     }
 }
 
-TEST(PersonFile, OtherKeysOfTheFileSurviveASave)
+TEST(AppPersonFile, OtherKeysOfTheFileSurviveASave)
 {
     TempFolder dir;
     const auto file = dir / kPersonFileName;
@@ -92,13 +92,13 @@ TEST(PersonFile, OtherKeysOfTheFileSurviveASave)
     EXPECT_NE(testing::iconvFromGbk(file).find("代理ID=A77"), std::string::npos);
 }
 
-TEST(PersonFile, MissingFileReadsEmpty)
+TEST(AppPersonFile, MissingFileReadsEmpty)
 {
     TempFolder dir;
     EXPECT_EQ(readPersonFile(dir / "none.txt").values, PersonRecord{}.values);
 }
 
-TEST(PersonFile, AgeIsStoredAsItsDecimalValue)
+TEST(AppPersonFile, AgeIsStoredAsItsDecimalValue)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"12", "12"}, {"012", "12"}, {"7岁", "7"}, {"abc", "0"}, {"", "0"}, {" 5", "5"}, {"-3", "-3"}};

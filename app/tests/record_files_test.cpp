@@ -14,9 +14,9 @@ using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
 
-class ScrambleSizeTest : public ::testing::TestWithParam<std::size_t> {};
+class AppScrambleSizeTest : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(ScrambleSizeTest, KeepsExactSizeAndReadsBackPlain)
+TEST_P(AppScrambleSizeTest, KeepsExactSizeAndReadsBackPlain)
 {
     TempFolder dir;
     std::vector<std::uint8_t> plain(GetParam());
@@ -30,9 +30,9 @@ TEST_P(ScrambleSizeTest, KeepsExactSizeAndReadsBackPlain)
     EXPECT_EQ(readBytes(dir / "back.bmp"), plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScrambleSizeTest, ::testing::Values(0, 1, 1023, 1024, 1025, 4096, 410678));
+INSTANTIATE_TEST_SUITE_P(Sizes, AppScrambleSizeTest, ::testing::Values(0, 1, 1023, 1024, 1025, 4096, 410678));
 
-TEST(ScrambleCopy, MissingSourceWritesNothing)
+TEST(AppScrambleCopy, MissingSourceWritesNothing)
 {
     TempFolder dir;
     writeBytes(dir / "old.bmp", {1, 2, 3});
@@ -42,7 +42,7 @@ TEST(ScrambleCopy, MissingSourceWritesNothing)
     EXPECT_FALSE(fs::exists(dir / "new.bmp"));
 }
 
-TEST(BmpName, ExtensionFromLastDotAnyCase)
+TEST(AppBmpName, ExtensionFromLastDotAnyCase)
 {
     EXPECT_TRUE(isBmpName("左手拇指_a.bmp"));
     EXPECT_TRUE(isBmpName("头像.BMP"));
@@ -52,7 +52,7 @@ TEST(BmpName, ExtensionFromLastDotAnyCase)
     EXPECT_FALSE(isBmpName("基本信息.txt"));
 }
 
-TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks)
+TEST(AppDeleteFolderTree, RemovesEverythingButNeverFollowsLinks)
 {
     TempFolder dir;
     const fs::path outside = dir / "outside";
@@ -75,7 +75,7 @@ TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks)
     EXPECT_TRUE(fs::exists(outside / "deep" / "keep.bmp"));
 }
 
-TEST(DeleteFolderTree, LinkGivenAsTheFolderRemovesOnlyTheLink)
+TEST(AppDeleteFolderTree, LinkGivenAsTheFolderRemovesOnlyTheLink)
 {
     TempFolder dir;
     fs::create_directory(dir / "target");
@@ -86,7 +86,7 @@ TEST(DeleteFolderTree, LinkGivenAsTheFolderRemovesOnlyTheLink)
     EXPECT_TRUE(fs::exists(dir / "target" / "x.bmp"));
 }
 
-TEST(WorkFolder, ClearingKeepsSubFoldersAndLinkTargets)
+TEST(AppWorkFolder, ClearingKeepsSubFoldersAndLinkTargets)
 {
     TempFolder dir;
     fs::create_directories(dir / "work" / "sub");
@@ -101,7 +101,7 @@ TEST(WorkFolder, ClearingKeepsSubFoldersAndLinkTargets)
     EXPECT_TRUE(fs::exists(dir / "elsewhere.bmp"));
 }
 
-TEST(WorkFolder, RecordCopyUnscramblesImagesOnly)
+TEST(AppWorkFolder, RecordCopyUnscramblesImagesOnly)
 {
     TempFolder dir;
     const fs::path record = dir / "record", work = dir / "work";

@@ -10,9 +10,9 @@ struct NameCase {
     const char* folder;  // nullptr: refused
 };
 
-class FolderNameTest : public ::testing::TestWithParam<NameCase> {};
+class AppFolderNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(FolderNameTest, PersonNameBecomesSafeFolderName)
+TEST_P(AppFolderNameTest, PersonNameBecomesSafeFolderName)
 {
     const auto& c = GetParam();
     const auto name = savedFolderName("202401020001", c.typed);
@@ -25,7 +25,7 @@ TEST_P(FolderNameTest, PersonNameBecomesSafeFolderName)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, FolderNameTest,
+    Names, AppFolderNameTest,
     ::testing::Values(NameCase{"张 三", "202401020001 张三"}, NameCase{"  李四  ", "202401020001 李四"},
                       NameCase{"", "202401020001"}, NameCase{"   ", "202401020001"},
                       NameCase{"../../etc", "202401020001 ....etc"},
@@ -33,19 +33,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"..", nullptr}, NameCase{".", nullptr}, NameCase{" . . ", nullptr},
                       NameCase{"/..\x01", nullptr}, NameCase{"...", "202401020001 ..."}));
 
-TEST(FolderName, RenamedFolderKeepsItsRecordNumber)
+TEST(AppFolderName, RenamedFolderKeepsItsRecordNumber)
 {
     EXPECT_EQ(savedFolderName("202401020007 张三", "李 四"), "202401020007 李四");
     EXPECT_EQ(savedFolderName("202401020007 张三", ""), "202401020007");
 }
 
-TEST(RecordNumber, DateAndSerial)
+TEST(AppRecordNumber, DateAndSerial)
 {
     EXPECT_EQ(recordNumber({2024, 1, 2}, 1), "202401020001");
     EXPECT_EQ(recordNumber({2024, 12, 31}, 123), "202412310123");
 }
 
-TEST(RecordNumber, SerialCountsOnlyForTheDay)
+TEST(AppRecordNumber, SerialCountsOnlyForTheDay)
 {
     const Day day{2024, 1, 2};
     EXPECT_EQ(serialOnDay("202401020003 张三", day), 3);

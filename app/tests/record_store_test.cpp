@@ -19,7 +19,7 @@ using testing::TempFolder;
 using testing::writeBytes;
 using vz::testing::RecordingUiServices;
 
-class RecordStoreTest : public ::testing::Test {
+class AppRecordStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,7 +60,7 @@ protected:
     RecordingUiServices ui;  // clock: 2024-01-02
 };
 
-TEST_F(RecordStoreTest, NoSettingsFileUsesProgramFolderAndWritesNothing)
+TEST_F(AppRecordStoreTest, NoSettingsFileUsesProgramFolderAndWritesNothing)
 {
     fs::create_directories(program());
     auto c = start();
@@ -73,7 +73,7 @@ TEST_F(RecordStoreTest, NoSettingsFileUsesProgramFolderAndWritesNothing)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(RecordStoreTest, MissingRecordRootFallsBackToDataAndIsWrittenBack)
+TEST_F(AppRecordStoreTest, MissingRecordRootFallsBackToDataAndIsWrittenBack)
 {
     fs::create_directories(program());
     ASSERT_TRUE(writeProfileString(settings.settingsFile, "配置", "档案目录", (dir / "gone").string()));
@@ -84,7 +84,7 @@ TEST_F(RecordStoreTest, MissingRecordRootFallsBackToDataAndIsWrittenBack)
     EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案前缀"), "默认");
 }
 
-TEST_F(RecordStoreTest, ListIsNewestFirstWithNamesAndUploadMarks)
+TEST_F(AppRecordStoreTest, ListIsNewestFirstWithNamesAndUploadMarks)
 {
     useRecordRoot();
     for (const char* name : {"202312310001", "202401020002 李四", "202401010005", "202401020001 张三"})
@@ -108,7 +108,7 @@ TEST_F(RecordStoreTest, ListIsNewestFirstWithNamesAndUploadMarks)
     EXPECT_EQ(c->nextSerial(), 3);
 }
 
-TEST_F(RecordStoreTest, SerialsContinueAcrossARestart)
+TEST_F(AppRecordStoreTest, SerialsContinueAcrossARestart)
 {
     useRecordRoot();
     {
@@ -130,7 +130,7 @@ TEST_F(RecordStoreTest, SerialsContinueAcrossARestart)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(RecordStoreTest, CreationFailureShowsThePathAndKeepsTheSerialRaised)
+TEST_F(AppRecordStoreTest, CreationFailureShowsThePathAndKeepsTheSerialRaised)
 {
     useRecordRoot();
     auto c = start();
@@ -145,7 +145,7 @@ TEST_F(RecordStoreTest, CreationFailureShowsThePathAndKeepsTheSerialRaised)
     EXPECT_EQ(c->currentFolderName(), "202401020002");
 }
 
-TEST_F(RecordStoreTest, SaveKeepsTheBlankInTheFileAndDropsItFromTheFolder)
+TEST_F(AppRecordStoreTest, SaveKeepsTheBlankInTheFileAndDropsItFromTheFolder)
 {
     useRecordRoot();
     auto c = start();
@@ -175,7 +175,7 @@ TEST_F(RecordStoreTest, SaveKeepsTheBlankInTheFileAndDropsItFromTheFolder)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(RecordStoreTest, NameThatWouldLeaveTheRecordFolderIsRefused)
+TEST_F(AppRecordStoreTest, NameThatWouldLeaveTheRecordFolderIsRefused)
 {
     useRecordRoot();
     auto c = start();
@@ -190,7 +190,7 @@ TEST_F(RecordStoreTest, NameThatWouldLeaveTheRecordFolderIsRefused)
     EXPECT_EQ(folders(*c), (std::vector<std::string>{"202401020001"}));
 }
 
-TEST_F(RecordStoreTest, NameWithSeparatorsStaysInsideThePrefixFolder)
+TEST_F(AppRecordStoreTest, NameWithSeparatorsStaysInsideThePrefixFolder)
 {
     useRecordRoot();
     auto c = start();
@@ -202,7 +202,7 @@ TEST_F(RecordStoreTest, NameWithSeparatorsStaysInsideThePrefixFolder)
               "../../x");
 }
 
-TEST_F(RecordStoreTest, LineBreakInARemarkIsReportedAndNothingIsWritten)
+TEST_F(AppRecordStoreTest, LineBreakInARemarkIsReportedAndNothingIsWritten)
 {
     useRecordRoot();
     auto c = start();
@@ -215,7 +215,7 @@ TEST_F(RecordStoreTest, LineBreakInARemarkIsReportedAndNothingIsWritten)
     EXPECT_TRUE(fs::is_directory(root() / "默认" / "202401020001"));
 }
 
-TEST_F(RecordStoreTest, CommandsWithoutARecordSayWhatIsMissing)
+TEST_F(AppRecordStoreTest, CommandsWithoutARecordSayWhatIsMissing)
 {
     useRecordRoot();
     auto c = start();
@@ -234,7 +234,7 @@ TEST_F(RecordStoreTest, CommandsWithoutARecordSayWhatIsMissing)
     EXPECT_TRUE(ui.callsOf(vz::testing::UiCall::Kind::ShellOpen).empty());
 }
 
-TEST_F(RecordStoreTest, DeleteAsksFirstAndRemovesTheFolder)
+TEST_F(AppRecordStoreTest, DeleteAsksFirstAndRemovesTheFolder)
 {
     useRecordRoot();
     auto c = start();
@@ -258,7 +258,7 @@ TEST_F(RecordStoreTest, DeleteAsksFirstAndRemovesTheFolder)
     EXPECT_FALSE(fs::exists(work() / "左手拇指_a.bmp"));
 }
 
-TEST_F(RecordStoreTest, SelectingLoadsThatRecordIntoTheWindowAndWorkFolder)
+TEST_F(AppRecordStoreTest, SelectingLoadsThatRecordIntoTheWindowAndWorkFolder)
 {
     useRecordRoot();
     const fs::path a = root() / "默认" / "202401010001 甲";
@@ -285,7 +285,7 @@ TEST_F(RecordStoreTest, SelectingLoadsThatRecordIntoTheWindowAndWorkFolder)
     EXPECT_EQ(ui.callsOf(vz::testing::UiCall::Kind::ShellOpen).at(0).text, QString::fromStdString(a.string()));
 }
 
-TEST_F(RecordStoreTest, LowDiskSpaceWarnsClearsTheWorkFolderAndEnds)
+TEST_F(AppRecordStoreTest, LowDiskSpaceWarnsClearsTheWorkFolderAndEnds)
 {
     useRecordRoot();
     writeBytes(work() / "头像.bmp", {1});
@@ -303,7 +303,7 @@ TEST_F(RecordStoreTest, LowDiskSpaceWarnsClearsTheWorkFolderAndEnds)
     EXPECT_TRUE(c.loadRecordList());
 }
 
-TEST_F(RecordStoreTest, NoteIsReadAndWrittenAsGbk)
+TEST_F(AppRecordStoreTest, NoteIsReadAndWrittenAsGbk)
 {
     useRecordRoot();
     auto c = start();

@@ -20,7 +20,7 @@ using testing::TempFolder;
 
 const QString kBadCharacters = QStringLiteral("不能含有以下字符:\n \\ / : * ?  \" < > | 空格");
 
-TEST(SettingsSave, ClientGroupRules)
+TEST(AppSettingsSave, ClientGroupRules)
 {
     TempFolder dir;
     const QString root = QString::fromStdString(dir.path().string());
@@ -41,7 +41,7 @@ TEST(SettingsSave, ClientGroupRules)
     EXPECT_EQ(*failed, QStringLiteral("创建目录失败! \n") + QString::fromStdString((dir / "file" / "x").string()));
 }
 
-TEST(SettingsSave, ScannerRowAndDriverInstaller)
+TEST(AppSettingsSave, ScannerRowAndDriverInstaller)
 {
     EXPECT_EQ(scannerModelRow("8"), 0);
     EXPECT_EQ(scannerModelRow("3"), 1);
@@ -53,7 +53,7 @@ TEST(SettingsSave, ScannerRowAndDriverInstaller)
     EXPECT_EQ(driverInstaller("/opt/v", 2), std::nullopt);
 }
 
-class SettingsDialogTest : public ::testing::Test {
+class AppSettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
     vz::testing::RecordingUiServices ui;
 };
 
-TEST_F(SettingsDialogTest, UnknownScannerShowsTheFirstRowAndSavesEight)
+TEST_F(AppSettingsDialogTest, UnknownScannerShowsTheFirstRowAndSavesEight)
 {
     CDlgPara dialog(settings);
     EXPECT_EQ(dialog.ui().scannerList->currentIndex(), 0);
@@ -89,7 +89,7 @@ TEST_F(SettingsDialogTest, UnknownScannerShowsTheFirstRowAndSavesEight)
     EXPECT_EQ(settings.baseUrl, "http://10.0.0.1:80/");
 }
 
-TEST_F(SettingsDialogTest, SpinUpArrowRaisesThePortByOne)
+TEST_F(AppSettingsDialogTest, SpinUpArrowRaisesThePortByOne)
 {
     CDlgPara dialog(settings);
     QSpinBox* spin = dialog.ui().portSpinBox;
@@ -101,7 +101,7 @@ TEST_F(SettingsDialogTest, SpinUpArrowRaisesThePortByOne)
     EXPECT_EQ(spin->value(), 79);
 }
 
-TEST_F(SettingsDialogTest, RefusedGroupKeepsTheDialogOpen)
+TEST_F(AppSettingsDialogTest, RefusedGroupKeepsTheDialogOpen)
 {
     CDlgPara dialog(settings);
     dialog.ui().clientGroupCombo->setCurrentText("客户 一");
@@ -111,7 +111,7 @@ TEST_F(SettingsDialogTest, RefusedGroupKeepsTheDialogOpen)
     EXPECT_FALSE(fs::exists(dir / "客户 一"));
 }
 
-TEST_F(SettingsDialogTest, ChosenFolderRefillsTheGroups)
+TEST_F(AppSettingsDialogTest, ChosenFolderRefillsTheGroups)
 {
     fs::create_directories(dir / "other" / "甲组");
     ui.pathAnswers.push_back(QString::fromStdString((dir / "other").string()));
@@ -123,7 +123,7 @@ TEST_F(SettingsDialogTest, ChosenFolderRefillsTheGroups)
     EXPECT_EQ(dialog.ui().clientGroupCombo->itemText(0), "甲组");
 }
 
-TEST_F(SettingsDialogTest, CaptureAreaNameSetsCaptionAndMask)
+TEST_F(AppSettingsDialogTest, CaptureAreaNameSetsCaptionAndMask)
 {
     CDlgPara dialog(settings);
     dialog.SetCaptureAreaName("左手ab嵴线");

@@ -13,7 +13,7 @@ namespace {
 using testing::TempFolder;
 using O = PasswordChange::Outcome;
 
-TEST(PasswordRecord, SaltedHashVerifiesOnlyTheRightPassword)
+TEST(AppPasswordRecord, SaltedHashVerifiesOnlyTheRightPassword)
 {
     const std::string a = makePasswordRecord("secret1");
     const std::string b = makePasswordRecord("secret1");
@@ -28,14 +28,14 @@ TEST(PasswordRecord, SaltedHashVerifiesOnlyTheRightPassword)
     EXPECT_FALSE(verifyPassword("secret1", "secret1")) << "a plain password is no record";
 }
 
-TEST(PasswordRecord, EmptyRecordMeansNoPassword)
+TEST(AppPasswordRecord, EmptyRecordMeansNoPassword)
 {
     EXPECT_EQ(makePasswordRecord(""), "");
     EXPECT_TRUE(verifyPassword("", ""));
     EXPECT_FALSE(verifyPassword("", "x"));
 }
 
-TEST(PasswordFile, LongRecordReadsBackWholeAndMissingFileReadsEmpty)
+TEST(AppPasswordFile, LongRecordReadsBackWholeAndMissingFileReadsEmpty)
 {
     TempFolder dir;
     const auto file = dir / "windowwp.ds";
@@ -48,7 +48,7 @@ TEST(PasswordFile, LongRecordReadsBackWholeAndMissingFileReadsEmpty)
     EXPECT_FALSE(writePasswordRecord(dir / "no" / "such" / "file", record));
 }
 
-TEST(PasswordChange, ChecksInTheirOrder)
+TEST(AppPasswordChange, ChecksInTheirOrder)
 {
     const std::string stored = makePasswordRecord("oldpass");
     struct Case {
@@ -77,7 +77,7 @@ TEST(PasswordChange, ChecksInTheirOrder)
     }
 }
 
-class PasswordDialogTest : public ::testing::Test {
+class AppPasswordDialogTest : public ::testing::Test {
 protected:
     void apply(const char* old, const char* fresh, const char* confirm)
     {
@@ -94,7 +94,7 @@ protected:
     std::vector<int> results;
 };
 
-TEST_F(PasswordDialogTest, SetChangeAndClearWithTheExactMessages)
+TEST_F(AppPasswordDialogTest, SetChangeAndClearWithTheExactMessages)
 {
     apply("", "12345", "12345");
     apply("", "123456", "123457");
@@ -112,7 +112,7 @@ TEST_F(PasswordDialogTest, SetChangeAndClearWithTheExactMessages)
     EXPECT_EQ(testing::readText(file), "0\r\n\r\n");
 }
 
-TEST_F(PasswordDialogTest, UnwritableFileKeepsTheDialogOpenWithoutAMessage)
+TEST_F(AppPasswordDialogTest, UnwritableFileKeepsTheDialogOpenWithoutAMessage)
 {
     file = dir / "missing-folder" / "windowwp.ds";
     apply("", "123456", "123456");

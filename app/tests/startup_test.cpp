@@ -22,7 +22,7 @@ namespace {
 using testing::TempFolder;
 
 // Opens the page, waits until its bridge is connected, and clicks like a person.
-class StartupPageTest : public ::testing::Test {
+class AppStartupPageTest : public ::testing::Test {
 protected:
     void open(const std::string& record)
     {
@@ -59,7 +59,7 @@ protected:
     std::unique_ptr<QSignalSpy> finished;
 };
 
-TEST_F(StartupPageTest, CancelEndsTheDialogRejected)
+TEST_F(AppStartupPageTest, CancelEndsTheDialogRejected)
 {
     open("");
     EXPECT_EQ(js("getComputedStyle(document.getElementById('passwordRow')).display").toString(), "none");
@@ -67,7 +67,7 @@ TEST_F(StartupPageTest, CancelEndsTheDialogRejected)
     EXPECT_EQ(finish(), QDialog::Rejected);
 }
 
-TEST_F(StartupPageTest, OkWithoutPasswordAdmits)
+TEST_F(AppStartupPageTest, OkWithoutPasswordAdmits)
 {
     open("");
     js("document.getElementById('ButtonOK').click()");
@@ -75,7 +75,7 @@ TEST_F(StartupPageTest, OkWithoutPasswordAdmits)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(StartupPageTest, SetPasswordAdmitsOnlyTheRightOne)
+TEST_F(AppStartupPageTest, SetPasswordAdmitsOnlyTheRightOne)
 {
     open(makePasswordRecord("kaishi2024"));
     EXPECT_EQ(js("getComputedStyle(document.getElementById('passwordRow')).display").toString(), "block");
@@ -90,7 +90,7 @@ TEST_F(StartupPageTest, SetPasswordAdmitsOnlyTheRightOne)
     EXPECT_EQ(finish(), QDialog::Accepted);
 }
 
-TEST_F(StartupPageTest, PageCannotLeaveTheProgramsOwnPages)
+TEST_F(AppStartupPageTest, PageCannotLeaveTheProgramsOwnPages)
 {
     open("");
     js("location.href = 'https://example.com/'");
@@ -98,7 +98,7 @@ TEST_F(StartupPageTest, PageCannotLeaveTheProgramsOwnPages)
     EXPECT_EQ(dialog->page()->url(), CDlgLogin::pageUrl());
 }
 
-TEST(Startup, CancelOnTheStartupPageEndsWithoutAMainWindow)
+TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
 {
     TempFolder dir;
     vz::setProgramFolderForTesting(dir.path());
@@ -116,7 +116,7 @@ TEST(Startup, CancelOnTheStartupPageEndsWithoutAMainWindow)
     vz::setProgramFolderForTesting({});
 }
 
-TEST(Startup, OkRunsTheMainWindowOverTheProgramFolder)
+TEST(AppStartup, OkRunsTheMainWindowOverTheProgramFolder)
 {
     TempFolder dir;
     vz::setProgramFolderForTesting(dir.path());

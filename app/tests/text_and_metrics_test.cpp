@@ -6,7 +6,7 @@
 namespace vz::app {
 namespace {
 
-TEST(UnicodeEscapes, DecodesUnitsAndDropsTheRest)
+TEST(AppUnicodeEscapes, DecodesUnitsAndDropsTheRest)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"\\u4e2d\\u6587", "中文"},
@@ -23,7 +23,7 @@ TEST(UnicodeEscapes, DecodesUnitsAndDropsTheRest)
         EXPECT_EQ(decodeUnicodeEscapes(text), decoded) << text;
 }
 
-TEST(ScreenMetrics, FactorAndLogoByDpi)
+TEST(AppScreenMetrics, FactorAndLogoByDpi)
 {
     const struct {
         int dpi;

@@ -75,6 +75,7 @@ CFingerDlg::CFingerDlg(MainController& controller, QWidget* parent)
         "QTreeView { background: rgb(204,232,207); color: rgb(0,0,255); gridline-color: #a0a0a0; }"
         "QTreeView::item { border-right: 1px solid #b8c8b8; border-bottom: 1px solid #b8c8b8; }"
         "QTreeView::item:selected { background: rgb(51,153,255); color: white; }"));
+    // Widths for the 9-point font the list was designed with; the desktop font here is wider.
     const int widths[] = {80, 52, 0, 50, 55};
     for (int c = 0; c < RecordListModel::ColumnCount; ++c)
         list->setColumnWidth(c, static_cast<int>(widths[c] * 1.4));
