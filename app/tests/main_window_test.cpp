@@ -201,6 +201,29 @@ TEST_F(AppMainWindowTest, Screenshot)
     EXPECT_TRUE(note.grab().save(folder + "/text_dialog.png"));
 }
 
+TEST(AppMainWindowStart, FailedRelayBindingStopsTheInitialisationBeforeTheTitle)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "program");
+    fs::create_directories(dir / "work");
+    AppSettings settings;
+    settings.setProgramFolder(dir / "program");
+    ASSERT_TRUE(writeProfileString(settings.settingsFile, "配置", "指纹仪", "3"));
+    vz::testing::RecordingUiServices ui;
+    MainController controller(settings, dir / "work");
+    int binds = 0;
+    for (bool bound : {false, true}) {
+        CFingerDlg window(controller);
+        window.bindLiveScanRelay = [&] {
+            ++binds;
+            return bound;
+        };
+        EXPECT_TRUE(window.initialise());
+        EXPECT_EQ(window.windowTitle(), bound ? "帮助 - Ver 5.5" : "Vidazo");
+    }
+    EXPECT_EQ(binds, 2);
+}
+
 TEST(AppTextDialog, CancelKeepsTheTextAndSaveTakesTheEdit)
 {
     CDlgDes dialog("心理评估", "原来的文字");

@@ -81,6 +81,16 @@ TEST(AppPersonFile, LineBreakIsRefusedAndFileLeftAsItWas)
     }
 }
 
+TEST(AppPersonFile, CharacterWithoutAGbkFormIsRefused)
+{
+    TempFolder dir;
+    PersonRecord r = sample();
+    r[PersonKey::Name] = "张\U0001F600";
+    EXPECT_EQ(unwritableValue(r), PersonKey::Name);
+    EXPECT_FALSE(writePersonFile(dir / kPersonFileName, r));
+    EXPECT_FALSE(std::filesystem::exists(dir / kPersonFileName));
+}
+
 TEST(AppPersonFile, OtherKeysOfTheFileSurviveASave)
 {
     TempFolder dir;
