@@ -7,7 +7,10 @@
 #include "platform/paths.h"
 #include "platform/testing/recording_uiservices.h"
 
+#include <QApplication>
 #include <QSignalSpy>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -113,6 +116,47 @@ TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
     EXPECT_FALSE(mainWindowRan);
     EXPECT_EQ(appSettings().baseUrl, "http://127.0.0.1:80/");
     EXPECT_TRUE(fs::is_empty(dir.path())) << "start-up writes nothing";
+    vz::setProgramFolderForTesting({});
+}
+
+// Clicks a button of the real start-up page once its bridge is up, from inside
+// its modal run; stops after the click.
+void clickOnStartupPage(const QString& button)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* login = qobject_cast<CDlgLogin*>(w);
+            if (!login || !login->isVisible())
+                continue;
+            QPointer<QTimer> self(timer);
+            login->page()->page()->runJavaScript(
+                QStringLiteral("bridge !== null && (document.getElementById('%1').click(), true)").arg(button),
+                [self](const QVariant& clicked) {
+                    if (self && clicked.toBool())
+                        self->deleteLater();
+                });
+        }
+    });
+    timer->start(200);
+}
+
+TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
+{
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    vz::testing::RecordingUiServices ui;
+    int mainWindows = 0;
+    StartupSteps steps;
+    steps.mainWindow = [&](MainController&) { return ++mainWindows; };
+
+    clickOnStartupPage(QStringLiteral("ButtonCancel"));
+    EXPECT_EQ(startProgram(steps), 0);
+    EXPECT_EQ(mainWindows, 0);
+
+    clickOnStartupPage(QStringLiteral("ButtonOK"));
+    EXPECT_EQ(startProgram(steps), 1);
+    EXPECT_EQ(mainWindows, 1);
     vz::setProgramFolderForTesting({});
 }
 
