@@ -37,6 +37,21 @@ std::int8_t classify(const Measure& m, int level) {
     return 0;
 }
 
+// The same measure for one 8 x 8 block, written so that the compiler can keep it in registers.
+Measure measureBlock(const std::uint8_t* image, int stride, int x0, int y0) {
+    const std::uint8_t* p = image + static_cast<std::size_t>(y0) * stride + x0;
+    int sum = 0;
+    for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock; ++x)
+            sum += p[y * stride + x];
+    const int mean = sum / (kBlock * kBlock);
+    int dev = 0;
+    for (int y = 0; y < kBlock; ++y)
+        for (int x = 0; x < kBlock; ++x)
+            dev += std::abs(p[y * stride + x] - mean);
+    return {mean, dev / (kBlock * kBlock)};
+}
+
 bool coarseHit(const Measure& m, int level) { return m.deviation >= 6 || level - m.mean >= 32; }
 
 } // namespace
@@ -105,7 +120,7 @@ BlockAnalysis analyzeBlocks(const std::uint8_t* image, int width, int height, in
                     near = x >= 0 && y >= 0 && x < cc && y < cr && hit[y * cc + x];
                 }
             if (near)
-                map(bx, by) = classify(measure(image, width, bx * kBlock, by * kBlock, kBlock, kBlock, 1), level);
+                map(bx, by) = classify(measureBlock(image, width, bx * kBlock, by * kBlock), level);
         }
     }
     // Border blocks count only with a finger block inside the map next to them.

@@ -128,6 +128,12 @@ void fixFrame(std::uint8_t* frame, int width, int height, int hardwareType) {
 // Copies a width x height window at (x, y) of a frame; parts outside the frame stay white.
 void cutWindow(const std::uint8_t* frame, int frameWidth, int frameHeight, int x, int y, int width,
                int height, std::uint8_t* out) {
+    if (x >= 0 && y >= 0 && x + width <= frameWidth && y + height <= frameHeight) {
+        for (int row = 0; row < height; ++row)
+            std::memcpy(out + static_cast<std::size_t>(row) * width,
+                        frame + static_cast<std::size_t>(y + row) * frameWidth + x, width);
+        return;
+    }
     for (int row = 0; row < height; ++row) {
         std::uint8_t* target = out + static_cast<std::size_t>(row) * width;
         const int sy = y + row;

@@ -23,20 +23,32 @@ void clampAround(std::uint8_t* image, std::size_t pixels, int centre, int spread
 
 enum : std::uint8_t { kMaskBackground = 0, kMaskEdge = 1, kMaskFinger = 2 };
 
-// Whether pixel (x, y) of a background block lies in the corner that its finger
-// neighbours cut off, so the outline follows the block diagonals.
-bool inFingerCorner(const BlockMap& map, int bx, int by, int x, int y) {
+// Which corner of a background block its finger neighbours cut off, so the outline
+// follows the block diagonals.
+enum class Corner { None, LowerRight, LowerLeft, UpperLeft, UpperRight };
+
+Corner fingerCorner(const BlockMap& map, int bx, int by) {
     const bool right = map.at(bx + 1, by) > 0, left = map.at(bx - 1, by) > 0;
     const bool below = map.at(bx, by + 1) > 0, above = map.at(bx, by - 1) > 0;
     if (right && below)
-        return x + y >= kBlock;
+        return Corner::LowerRight;
     if (left && below)
-        return y - x >= 1;
+        return Corner::LowerLeft;
     if (left && above)
-        return x + y <= kBlock - 2;
+        return Corner::UpperLeft;
     if (right && above)
-        return x - y >= 1;
-    return false;
+        return Corner::UpperRight;
+    return Corner::None;
+}
+
+bool inCorner(Corner corner, int x, int y) {
+    switch (corner) {
+    case Corner::LowerRight: return x + y >= kBlock;
+    case Corner::LowerLeft: return y - x >= 1;
+    case Corner::UpperLeft: return x + y <= kBlock - 2;
+    case Corner::UpperRight: return x - y >= 1;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -123,11 +135,18 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level) {
 
     const int mw = px1 - px0, mh = py1 - py0;
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, kMaskBackground);
-    for (int y = 0; y < mh; ++y)
-        for (int x = 0; x < mw; ++x) {
-            const int ix = px0 + x, iy = py0 + y, bx = ix / kBlock, by = iy / kBlock;
-            if (map.at(bx, by) > 0 || inFingerCorner(map, bx, by, ix % kBlock, iy % kBlock))
-                mask[y * mw + x] = kMaskFinger;
+    for (int by = box.top; by < box.bottom; ++by)
+        for (int bx = box.left; bx < box.right; ++bx) {
+            const bool finger = map.at(bx, by) > 0;
+            const Corner corner = finger ? Corner::None : fingerCorner(map, bx, by);
+            if (!finger && corner == Corner::None)
+                continue;
+            for (int y = 0; y < kBlock && by * kBlock + y < py1; ++y) {
+                std::uint8_t* row = &mask[static_cast<std::size_t>(by * kBlock + y - py0) * mw + (bx * kBlock - px0)];
+                for (int x = 0; x < kBlock && bx * kBlock + x < px1; ++x)
+                    if (finger || inCorner(corner, x, y))
+                        row[x] = kMaskFinger;
+            }
         }
     for (int y = 0; y < mh; ++y)
         for (int x = 0; x < mw; ++x) {

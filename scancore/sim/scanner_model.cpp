@@ -43,6 +43,7 @@ struct Model {
     int headerW = 0, headerH = 0;
     int intervalMs = 2;
     std::vector<std::uint8_t> unit;      // header packet and one frame
+    bool dirty = true;                   // the unit must be rendered again
     std::size_t position = 0;
     std::uint64_t frames = 0;
     std::vector<LoggedRequest> log;
@@ -117,6 +118,7 @@ void defaults(Model& m) {
     m.headerW = m.headerH = 0;
     m.intervalMs = 2;
     m.unit.clear();
+    m.dirty = true;
     m.position = 0;
     m.frames = 0;
     m.log.clear();
@@ -129,6 +131,11 @@ Model& ready() {
 }
 
 void renderUnit(Model& m) {
+    m.position = 0;
+    ++m.frames;
+    if (!m.dirty && !m.unit.empty())
+        return;  // the picture and the window are unchanged: the same frame again
+    m.dirty = false;
     const std::size_t frame = static_cast<std::size_t>(m.winW) * m.winH;
     m.unit.assign(kPacketBytes + frame, 0);
     const std::uint8_t marker[4] = {0x07, 0x93, 0x07, 0x93};
@@ -137,14 +144,9 @@ void renderUnit(Model& m) {
     put16(m.unit.data() + 8, m.headerW ? m.headerW : m.winW);
     put16(m.unit.data() + 10, m.headerH ? m.headerH : m.winH);
     std::uint8_t* out = m.unit.data() + kPacketBytes;
-    for (int y = 0; y < m.winH; ++y)
-        for (int x = 0; x < m.winW; ++x) {
-            int sx = m.winX + x, sy = m.winY + y;
-            out[static_cast<std::size_t>(y) * m.winW + x] =
-                (sx < kSensorSide && sy < kSensorSide) ? m.picture[static_cast<std::size_t>(sy) * kSensorSide + sx] : 0;
-        }
-    m.position = 0;
-    ++m.frames;
+    for (int y = 0; y < m.winH; ++y)  // the window lies inside the sensor
+        std::memcpy(out + static_cast<std::size_t>(y) * m.winW,
+                    m.picture.data() + static_cast<std::size_t>(m.winY + y) * kSensorSide + m.winX, m.winW);
 }
 
 bool memoryRange(const Model& m, std::uint32_t address, std::size_t length) {
@@ -166,7 +168,7 @@ int vendorRequest(Model& m, bool toHost, int request, int value, int index, std:
         return answer(&b, 1);
     };
     switch (request) {
-    case 176: m.streaming = true; m.unit.clear(); m.position = 0; return 0;
+    case 176: m.streaming = true; m.unit.clear(); m.position = 0; m.dirty = true; return 0;
     case 177: m.streaming = false; return 0;
     case 178: m.frameRate = value; return 0;
     case 179: return one(m.frameRate);
@@ -203,6 +205,7 @@ int vendorRequest(Model& m, bool toHost, int request, int value, int index, std:
         m.winY = y;
         m.winW = w;
         m.winH = h;
+        m.dirty = true;
         return 8;
     }
     case 187: return answer(m.hardware, 12);
@@ -425,8 +428,14 @@ void setPicture(const std::uint8_t* grey, int width, int height) {
         for (int x = 0; x < kSensorSide; ++x)
             m.picture[static_cast<std::size_t>(y) * kSensorSide + x] =
                 grey[static_cast<std::size_t>(y * height / kSensorSide) * width + x * width / kSensorSide];
+    m.dirty = true;
 }
-void setHeaderGeometry(int width, int height) { WITH_MODEL; m.headerW = width; m.headerH = height; }
+void setHeaderGeometry(int width, int height) {
+    WITH_MODEL;
+    m.headerW = width;
+    m.headerH = height;
+    m.dirty = true;
+}
 void setFrameIntervalMs(int ms) { WITH_MODEL; m.intervalMs = std::max(0, ms); }
 
 void writeMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
