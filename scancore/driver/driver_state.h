@@ -84,7 +84,7 @@ struct Driver {
     LIVESCAN_BeginVideoProc beginVideo = nullptr;
     LIVESCAN_EndVideoProc endVideo = nullptr;
     Rect autoCaptureRect{};
-    std::function<void()> stopPreview;   // set while a preview thread runs
+    std::function<void()> stopPreview;   // Close: ends the preview and automatic captures
 
     // The adjust dialog while it is open: asks it to close (from any thread).
     std::function<void()> closeAdjustDialog;

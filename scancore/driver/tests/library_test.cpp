@@ -54,10 +54,10 @@ TEST(Library, ExportsEveryInterfaceName) {
     dlclose(library);
 }
 
-TEST(Library, PendingFunctionsSayTheyAreNotBuilt) {
-    EXPECT_EQ(LIVESCAN_SetVideoWindow(VZ_NO_WINDOW), LIVESCAN_ERROR_NOT_IMPLEMENTED);
-    EXPECT_EQ(ZEVA_GetUserSpace(0), LIVESCAN_ERROR_NOT_IMPLEMENTED);
-    EXPECT_EQ(LIVESCAN_RawToBmp(nullptr, 0, 0, nullptr, 0), LIVESCAN_ERROR_NOT_IMPLEMENTED);
+TEST(Library, PreviewUserAreaAndConversionsAnswerWithoutADevice) {
+    EXPECT_EQ(LIVESCAN_SetVideoWindow(VZ_NO_WINDOW), LIVESCAN_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(ZEVA_GetUserSpace(0), LIVESCAN_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(LIVESCAN_RawToBmp(nullptr, 0, 0, nullptr, 0), LIVESCAN_ERROR_PARAMETER);
 }
 
 TEST(Library, HostWindowThroughTheHook) {
