@@ -93,6 +93,24 @@ Frame readFrame(ByteReader& r) {
     return f;
 }
 
+// Decodes the coded data of one block into the plane; returns the position
+// of the marker behind it.
+std::size_t readBlock(std::span<const std::uint8_t> bytes, std::size_t pos, const HuffmanTable& table,
+                      std::vector<float>& plane, int width, const Layout& layout,
+                      const QuantTable& quant, int block) {
+    CodeReader codes(bytes, pos, table);
+    BlockDequantizer out(plane, width, layout, quant, block);
+    while (out.remaining() > 0) {
+        std::size_t run;
+        int value;
+        codes.next(run, value);
+        if (run > out.remaining()) throw FormatError("zero run past the end of its block");
+        if (run > 0) out.skip(run);
+        else out.put(value);
+    }
+    return codes.finish();
+}
+
 Image decodeImage(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     if (in.left() < 2 || in.u16() != kSOI) throw FormatError("not a WSQ file");
@@ -137,12 +155,8 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
                 layout = makeLayout(frame->width, frame->height);
                 plane.assign(static_cast<std::size_t>(frame->width) * frame->height, 0.0f);
             }
-            std::vector<int> values;
-            const std::size_t end = readCoded(bytes, in.pos(), *tables[id],
-                                              blockLength(layout, *quant, block), values);
-            dequantizeBlock(values, plane, frame->width, layout, *quant, block);
+            in.seek(readBlock(bytes, in.pos(), *tables[id], plane, frame->width, layout, *quant, block));
             decoded[block++] = true;
-            in.seek(end);
             break;
         }
         default: throw FormatError("unexpected marker");  // SOI again
@@ -161,12 +175,16 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
     image.width = frame->width;
     image.height = frame->height;
     image.pixels.resize(plane.size());
-    const float scale = static_cast<float>(frame->scale), mean = static_cast<float>(frame->mean);
+    const float scale = static_cast<float>(frame->scale), shift = static_cast<float>(frame->mean) + 0.5f;
+    const float* from = plane.data();
+    std::uint8_t* to = image.pixels.data();
     for (std::size_t i = 0; i < plane.size(); ++i) {
-        // Clamped first, so the conversion to an integer rounds a value in range
-        // (a NaN from absurd filters ends up as 0).
-        const float v = std::clamp(plane[i] * scale + mean, 0.0f, 255.0f);
-        image.pixels[i] = static_cast<std::uint8_t>(v >= 0 ? v + 0.5f : 0.0f);
+        // Rounded by truncating a value clamped into range; a NaN from absurd
+        // filters fails the first test and ends up as 0.
+        float v = from[i] * scale + shift;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 255.0f ? v : 255.0f;
+        to[i] = static_cast<std::uint8_t>(static_cast<int>(v));
     }
     return image;
 }

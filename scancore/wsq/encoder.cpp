@@ -109,11 +109,15 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
     }
     try {
         const auto image = pixels.first(n);
-        const auto [lo, hi] = std::minmax_element(image.begin(), image.end());
+        std::uint8_t lo = 255, hi = 0;
+        for (std::uint8_t v : image) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
         const double sum = static_cast<double>(std::accumulate(image.begin(), image.end(), std::uint64_t{0}));
         // Shift and scale are rounded first so the decoder undoes exactly these.
         const double mean = roundScaled16(sum / n);
-        double scale = roundScaled16(std::max(*hi - mean, mean - *lo) / 128.0);
+        double scale = roundScaled16(std::max(hi - mean, mean - lo) / 128.0);
         if (scale <= 0) scale = 1;  // a flat image: every coefficient is zero anyway
 
         std::vector<float> plane(n);

@@ -164,113 +164,118 @@ void writeCoded(std::vector<std::uint8_t>& out, std::span<const Symbol> symbols,
     w.align();
 }
 
-namespace {
-
-// Bits of one coded block. Stops at the first marker; a restart marker is
-// passed over where it stands between symbols.
-class BitReader {
-public:
-    BitReader(std::span<const std::uint8_t> d, std::size_t pos) : d_(d), pos_(pos) {}
-
-    unsigned bit() {
-        if (fill_ == 0) load();
-        --fill_;
-        return (cur_ >> fill_) & 1;
-    }
-    unsigned bits(int n) {
-        unsigned v = 0;
-        while (n-- > 0) v = (v << 1) | bit();
-        return v;
-    }
-    // Called between symbols: the rest of the current byte is padding when a
-    // restart marker comes next.
-    void skipRestart() {
-        const bool padding = fill_ == 0 || (cur_ & ((1u << fill_) - 1)) == ((1u << fill_) - 1);
-        if (padding && isRestart(pos_)) {
-            pos_ += 2;
-            fill_ = 0;
+CodeReader::CodeReader(std::span<const std::uint8_t> data, std::size_t pos,
+                       const HuffmanTable& table)
+    : data_(data), pos_(pos), table_(table) {
+    canonical(table);  // validates the table
+    int code = 0, k = 0;
+    for (int len = 1; len <= 16; ++len) {
+        const int n = table.counts[len - 1];
+        firstIndex_[len] = k;
+        firstCode_[len] = code;
+        maxCode_[len] = n ? code + n - 1 : -1;
+        for (int i = 0; i < n && len <= 8; ++i) {
+            const int first = (code + i) << (8 - len);
+            for (int j = 0; j < (1 << (8 - len)); ++j) {
+                fastLength_[first + j] = static_cast<std::uint8_t>(len);
+                fastSymbol_[first + j] = table.symbols[k + i];
+            }
         }
+        code = (code + n) << 1;
+        k += n;
     }
-    // Position after the coded data: the marker that ends it.
-    std::size_t end() const { return pos_; }
+}
 
-private:
-    bool isRestart(std::size_t p) const {
-        return p + 1 < d_.size() && d_[p] == 0xFF && d_[p + 1] >= 0xB0 && d_[p + 1] <= 0xB7;
-    }
-    void load() {
-        if (pos_ >= d_.size()) throw FormatError("coded data ends early");
-        const std::uint8_t b = d_[pos_];
+// Takes whole bytes up to the first marker: 0xFF followed by anything but 0.
+void CodeReader::refill() {
+    while (fill_ <= 56 && !atMarker_) {
+        if (pos_ >= data_.size()) {
+            atMarker_ = true;
+            break;
+        }
+        const std::uint8_t b = data_[pos_];
         if (b == 0xFF) {
-            if (pos_ + 1 >= d_.size()) throw FormatError("coded data ends early");
-            if (d_[pos_ + 1] != 0) throw FormatError("coded data ends early");
+            if (pos_ + 1 >= data_.size() || data_[pos_ + 1] != 0) {
+                atMarker_ = true;
+                break;
+            }
             pos_ += 2;
         } else {
             ++pos_;
         }
-        cur_ = b;
-        fill_ = 8;
+        buffer_ = (buffer_ << 8) | b;
+        fill_ += 8;
     }
-    std::span<const std::uint8_t> d_;
-    std::size_t pos_;
-    unsigned cur_ = 0;
-    int fill_ = 0;
-};
+}
 
-}  // namespace
+unsigned CodeReader::peek(int n) {
+    if (fill_ < n) refill();
+    if (fill_ >= n) return static_cast<unsigned>(buffer_ >> (fill_ - n)) & ((1u << n) - 1);
+    const unsigned have = static_cast<unsigned>(buffer_) & ((1u << fill_) - 1);
+    return (have << (n - fill_)) | ((1u << (n - fill_)) - 1);
+}
 
-std::size_t readCoded(std::span<const std::uint8_t> data, std::size_t pos,
-                      const HuffmanTable& table, std::size_t count, std::vector<int>& values) {
-    // Decoding tables: the largest code of each length and where its symbols start.
-    std::array<int, 17> maxCode{}, firstIndex{}, firstCode{};
-    {
-        canonical(table);  // validates the table
-        int code = 0, k = 0;
-        for (int len = 1; len <= 16; ++len) {
-            const int n = table.counts[len - 1];
-            firstIndex[len] = k;
-            firstCode[len] = code;
-            maxCode[len] = n ? code + n - 1 : -1;
-            code = (code + n) << 1;
-            k += n;
+void CodeReader::consume(int n) {
+    if (n > fill_) throw FormatError("coded data ends early");
+    fill_ -= n;
+}
+
+unsigned CodeReader::bits(int n) {
+    if (fill_ < n) refill();
+    const unsigned v = peek(n);
+    consume(n);
+    return v;
+}
+
+// Between codes: the bits left before a restart marker are padding, and both
+// are passed over.
+void CodeReader::skipRestart() {
+    if (fill_ >= 8) return;
+    refill();
+    if (fill_ >= 8 || !atMarker_) return;
+    const bool padding = (buffer_ & ((1u << fill_) - 1)) == ((1u << fill_) - 1);
+    if (padding && pos_ + 1 < data_.size() && data_[pos_ + 1] >= 0xB0 && data_[pos_ + 1] <= 0xB7) {
+        pos_ += 2;
+        fill_ = 0;
+        atMarker_ = false;
+    }
+}
+
+int CodeReader::decodeSymbol() {
+    const unsigned head = peek(8);
+    if (const int len = fastLength_[head]) {
+        consume(len);
+        return fastSymbol_[head];
+    }
+    const unsigned word = peek(16);
+    for (int len = 9; len <= 16; ++len) {
+        const int code = static_cast<int>(word >> (16 - len));
+        if (code <= maxCode_[len]) {
+            consume(len);
+            return table_.symbols[firstIndex_[len] + code - firstCode_[len]];
         }
     }
-    values.assign(count, 0);
-    BitReader in(data, pos);
-    std::size_t i = 0;
-    while (i < count) {
-        in.skipRestart();
-        int code = 0, len = 1;
-        for (;; ++len) {
-            if (len > 16) throw FormatError("bad Huffman code");
-            code = (code << 1) | static_cast<int>(in.bit());
-            if (code <= maxCode[len]) break;
-        }
-        const int sym = table.symbols[firstIndex[len] + code - firstCode[len]];
-        std::size_t run = 0;
-        if (sym >= 1 && sym <= kMaxRun) run = static_cast<std::size_t>(sym);
-        else if (sym == kRun8) run = in.bits(8);
-        else if (sym == kRun16) run = in.bits(16);
-        else if (sym == kPos8 || sym == kNeg8) {
-            const int v = static_cast<int>(in.bits(8));
-            values[i++] = sym == kPos8 ? v : -v;
-            continue;
-        } else if (sym == kPos16 || sym == kNeg16) {
-            const int v = static_cast<int>(in.bits(16));
-            values[i++] = sym == kPos16 ? v : -v;
-            continue;
-        } else if (sym >= kValueBase + kMinValue && sym <= kValueBase + kMaxValue) {
-            values[i++] = sym - kValueBase;
-            continue;
-        } else {
-            throw FormatError("bad coefficient symbol");
-        }
-        if (run > count - i) throw FormatError("zero run past the end of its block");
-        i += run;
-    }
-    // Skip the padding of the last byte and any restart marker behind it.
-    in.skipRestart();
-    return in.end();
+    throw FormatError("bad Huffman code");
+}
+
+void CodeReader::next(std::size_t& run, int& value) {
+    skipRestart();
+    const int sym = decodeSymbol();
+    run = 0;
+    value = 0;
+    if (sym >= 1 && sym <= kMaxRun) run = static_cast<std::size_t>(sym);
+    else if (sym == kRun8) run = bits(8);
+    else if (sym == kRun16) run = bits(16);
+    else if (sym == kPos8 || sym == kNeg8) value = static_cast<int>(bits(8)) * (sym == kPos8 ? 1 : -1);
+    else if (sym == kPos16 || sym == kNeg16) value = static_cast<int>(bits(16)) * (sym == kPos16 ? 1 : -1);
+    else if (sym >= kValueBase + kMinValue && sym <= kValueBase + kMaxValue) value = sym - kValueBase;
+    else throw FormatError("bad coefficient symbol");
+    if (run == 0 && (sym == kRun8 || sym == kRun16)) throw FormatError("empty zero run");
+}
+
+std::size_t CodeReader::finish() {
+    skipRestart();
+    return pos_;
 }
 
 }  // namespace vz::wsq::detail

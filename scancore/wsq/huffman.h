@@ -33,9 +33,33 @@ HuffmanTable buildTable(std::span<const Symbol> symbols);
 void writeCoded(std::vector<std::uint8_t>& out, std::span<const Symbol> symbols,
                 const HuffmanTable& table, unsigned restartEvery = 0);
 
-// Reads `count` coefficients coded with `table` from data[pos...]; returns the
-// position after the coded data (the next marker). Throws FormatError.
-std::size_t readCoded(std::span<const std::uint8_t> data, std::size_t pos,
-                      const HuffmanTable& table, std::size_t count, std::vector<int>& values);
+// Reads the codes of one block from data[pos...]. Throws FormatError.
+class CodeReader {
+public:
+    CodeReader(std::span<const std::uint8_t> data, std::size_t pos, const HuffmanTable& table);
+    // The next code: a run of `run` zeros, or (run == 0) one coefficient `value`.
+    void next(std::size_t& run, int& value);
+    // After the last code: the position of the marker behind the block.
+    std::size_t finish();
+
+private:
+    void refill();
+    unsigned peek(int n);  // n <= 16; missing bits read as ones
+    void consume(int n);
+    unsigned bits(int n);
+    void skipRestart();
+    int decodeSymbol();
+
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_;
+    std::uint64_t buffer_ = 0;  // the next `fill_` bits, oldest highest
+    int fill_ = 0;
+    bool atMarker_ = false;  // pos_ is at the marker that ends the data
+    const HuffmanTable& table_;
+    // The largest code of each length, its first code and its first symbol.
+    std::array<int, 17> maxCode_{}, firstCode_{}, firstIndex_{};
+    // Codes of up to 8 bits by their next 8 bits: length, and symbol.
+    std::array<std::uint8_t, 256> fastLength_{}, fastSymbol_{};
+};
 
 }  // namespace vz::wsq::detail

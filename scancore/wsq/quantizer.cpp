@@ -92,8 +92,8 @@ std::size_t blockLength(const Layout& layout, const QuantTable& t, int block) {
 
 std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const Layout& layout,
                                const QuantTable& t, int block) {
-    std::vector<int> out;
-    out.reserve(blockLength(layout, t, block));
+    std::vector<int> out(blockLength(layout, t, block));
+    std::size_t i = 0;
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
         if (t.q[k] <= 0) continue;
         const Rect& b = layout.band[k];
@@ -105,30 +105,54 @@ std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const
                 const double a = row[x], m = std::fabs(a) - halfZero;
                 int p = 0;
                 if (m > 0) p = static_cast<int>(std::min(m * perBin, double(kMaxMagnitude - 1))) + 1;
-                out.push_back(a < 0 ? -p : p);
+                out[i++] = a < 0 ? -p : p;
             }
         }
     }
     return out;
 }
 
-void dequantizeBlock(const std::vector<int>& values, std::vector<float>& plane, int width,
-                     const Layout& layout, const QuantTable& t, int block) {
-    std::size_t i = 0;
-    for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
-        if (t.q[k] <= 0) continue;
-        const Rect& b = layout.band[k];
-        const double q = t.q[k], halfZero = t.zero[k] / 2, c = t.binCenter;
-        for (int y = b.y; y < b.y + b.h; ++y) {
-            float* row = plane.data() + static_cast<std::size_t>(y) * width;
-            for (int x = b.x; x < b.x + b.w; ++x) {
-                const int p = values[i++];
-                row[x] = p > 0   ? static_cast<float>((p - c) * q + halfZero)
-                         : p < 0 ? static_cast<float>((p + c) * q - halfZero)
-                                 : 0.0f;
-            }
+BlockDequantizer::BlockDequantizer(std::vector<float>& plane, int width, const Layout& layout,
+                                   const QuantTable& t, int block)
+    : plane_(plane), width_(width), layout_(layout), t_(t), band_(kBlockStart[block]),
+      end_(kBlockStart[block + 1]), remaining_(blockLength(layout, t, block)) {
+    enterBand();
+}
+
+// Moves to the first subband from band_ on that carries coefficients.
+void BlockDequantizer::enterBand() {
+    while (band_ < end_ && (t_.q[band_] <= 0 || layout_.band[band_].w == 0 || layout_.band[band_].h == 0))
+        ++band_;
+    x_ = y_ = 0;
+}
+
+void BlockDequantizer::advance(std::size_t n) {
+    remaining_ -= n;
+    while (n > 0) {
+        const Rect& b = layout_.band[band_];
+        const std::size_t leftInRow = static_cast<std::size_t>(b.w - x_);
+        if (n < leftInRow) {
+            x_ += static_cast<int>(n);
+            return;
+        }
+        n -= leftInRow;
+        x_ = 0;
+        if (++y_ == b.h) {
+            ++band_;
+            enterBand();
         }
     }
+}
+
+void BlockDequantizer::skip(std::size_t zeros) { advance(zeros); }
+
+void BlockDequantizer::put(int p) {
+    const Rect& b = layout_.band[band_];
+    const double q = t_.q[band_], halfZero = t_.zero[band_] / 2, c = t_.binCenter;
+    plane_[static_cast<std::size_t>(b.y + y_) * width_ + b.x + x_] =
+        p > 0 ? static_cast<float>((p - c) * q + halfZero)
+              : p < 0 ? static_cast<float>((p + c) * q - halfZero) : 0.0f;
+    advance(1);
 }
 
 }  // namespace vz::wsq::detail

@@ -28,7 +28,28 @@ std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const
                                const QuantTable& t, int block);
 // Number of coefficients a block carries under table t.
 std::size_t blockLength(const Layout& layout, const QuantTable& t, int block);
-void dequantizeBlock(const std::vector<int>& values, std::vector<float>& plane, int width,
-                     const Layout& layout, const QuantTable& t, int block);
+
+// Writes one block's coefficients back into the plane as they are decoded:
+// its coded subbands in order, rows in order.
+class BlockDequantizer {
+public:
+    BlockDequantizer(std::vector<float>& plane, int width, const Layout& layout,
+                     const QuantTable& t, int block);
+    std::size_t remaining() const { return remaining_; }
+    void put(int p);                // the next coefficient, p != 0 or not
+    void skip(std::size_t zeros);  // zeros <= remaining()
+
+private:
+    void advance(std::size_t n);
+    void enterBand();
+
+    std::vector<float>& plane_;
+    int width_;
+    const Layout& layout_;
+    const QuantTable& t_;
+    int band_, end_;
+    int x_ = 0, y_ = 0;  // within the current subband
+    std::size_t remaining_;
+};
 
 }  // namespace vz::wsq::detail

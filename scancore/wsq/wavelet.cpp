@@ -145,67 +145,53 @@ struct MirrorMap {
     int operator()(int m) const { return at[m + kMaxHalf]; }
 };
 
+// The filter loops get a second build for wider vectors where the processor
+// has them, chosen when the library loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define WSQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WSQ_VECTOR_CLONES
+#endif
+
 // Vector steps of the filters, kept apart so the compiler sees that the
 // arrays do not overlap.
-template <int Lanes>
-inline void scaled(float* __restrict o, const float* __restrict c, float f, int lanes) {
-    if constexpr (Lanes > 0) lanes = Lanes;
-    for (int l = 0; l < lanes; ++l) o[l] = f * c[l];
+inline void scaled(float* __restrict o, const float* __restrict c, float f, int n) {
+    for (int l = 0; l < n; ++l) o[l] = f * c[l];
 }
-template <int Lanes>
-inline void addScaled(float* __restrict o, const float* __restrict c, float f, int lanes) {
-    if constexpr (Lanes > 0) lanes = Lanes;
-    for (int l = 0; l < lanes; ++l) o[l] += f * c[l];
+inline void addScaled(float* __restrict o, const float* __restrict c, float f, int n) {
+    for (int l = 0; l < n; ++l) o[l] += f * c[l];
 }
-template <int Lanes>
 inline void addScaledPair(float* __restrict o, const float* __restrict a, const float* __restrict b,
-                          float f, int lanes) {
-    if constexpr (Lanes > 0) lanes = Lanes;
-    for (int l = 0; l < lanes; ++l) o[l] += f * (a[l] + b[l]);
+                          float f, int n) {
+    for (int l = 0; l < n; ++l) o[l] += f * (a[l] + b[l]);
 }
 
-// Filters `lanes` signals of n samples side by side: sample m of every
-// signal is the vector in[m * inStride .. + lanes). Working on whole vectors
-// keeps the inner loops contiguous, so they vectorize. Lanes > 0 fixes the
-// count at compile time; 0 takes it from `lanes`.
-template <int Lanes>
-void analyze(const float* in, std::size_t inStride, float* out, std::size_t outStride, int n,
-             int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
+// Columns: `lanes` columns side by side, sample m of each being the vector
+// in[m * inStride .. + lanes), so every step runs along a row of memory.
+WSQ_VECTOR_CLONES void analyzeColumns(const float* in, std::size_t inStride, float* out,
+                                      std::size_t outStride, int n, int lanes, bool inverted,
+                                      const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
     if (n == 1) {
-        scaled<Lanes>(out, in, k.dcGain, lanes);
+        scaled(out, in, k.dcGain, lanes);
         return;
     }
     auto sample = [&](int m) { return in + static_cast<std::size_t>(map(m)) * inStride; };
     auto emit = [&](int to, int centre, const float* f, int half) {
         float* o = out + static_cast<std::size_t>(to) * outStride;
-        if constexpr (Lanes > 0) {  // a few lanes: keep the sums in registers
-            float acc[Lanes];
-            const float* c = sample(centre);
-            for (int l = 0; l < Lanes; ++l) acc[l] = f[0] * c[l];
-            for (int t = 1; t < half; ++t) {
-                const float* a = sample(centre - t);
-                const float* b = sample(centre + t);
-                const float ft = f[t];
-                for (int l = 0; l < Lanes; ++l) acc[l] += ft * (a[l] + b[l]);
-            }
-            for (int l = 0; l < Lanes; ++l) o[l] = acc[l];
-        } else {
-            scaled<Lanes>(o, sample(centre), f[0], lanes);
-            for (int t = 1; t < half; ++t)
-                addScaledPair<Lanes>(o, sample(centre - t), sample(centre + t), f[t], lanes);
-        }
+        scaled(o, sample(centre), f[0], lanes);
+        for (int t = 1; t < half; ++t) addScaledPair(o, sample(centre - t), sample(centre + t), f[t], lanes);
     };
     for (int i = 0; i < nLow; ++i) emit(inverted ? nHigh + i : i, 2 * i, k.lo, k.lowHalf);
     for (int i = 0; i < nHigh; ++i) emit(inverted ? i : nLow + i, 2 * i + 1, k.hi, k.highHalf);
 }
 
-template <int Lanes>
-void synthesize(const float* in, std::size_t inStride, float* out, std::size_t outStride, int n,
-                int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
+WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, std::size_t inStride, float* out,
+                                         std::size_t outStride, int n, int lanes, bool inverted,
+                                         const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
     if (n == 1) {
-        scaled<Lanes>(out, in, k.dcGain != 0 ? 1 / k.dcGain : 0, lanes);
+        scaled(out, in, k.dcGain != 0 ? 1 / k.dcGain : 0, lanes);
         return;
     }
     // Stored sample behind interleaved sample j (lowpass even, highpass odd).
@@ -219,31 +205,113 @@ void synthesize(const float* in, std::size_t inStride, float* out, std::size_t o
     for (int j = 0; j < n; ++j) {
         float* o = out + static_cast<std::size_t>(j) * outStride;
         const float* w = k.synthesis[j & 1] + kMaxHalf;
-        if constexpr (Lanes > 0) {
-            float acc[Lanes] = {};
-            for (int t = -reach; t <= reach; ++t) {
-                const float wt = w[t];
-                const float* src = sample(j - t);
-                for (int l = 0; l < Lanes; ++l) acc[l] += wt * src[l];
-            }
-            for (int l = 0; l < Lanes; ++l) o[l] = acc[l];
-            continue;
-        }
         bool first = true;
         for (int t = -reach; t <= reach; ++t) {
-            const float wt = w[t];
-            if (wt == 0) continue;
-            if (first) scaled<Lanes>(o, sample(j - t), wt, lanes);
-            else addScaled<Lanes>(o, sample(j - t), wt, lanes);
+            if (w[t] == 0) continue;
+            if (first) scaled(o, sample(j - t), w[t], lanes);
+            else addScaled(o, sample(j - t), w[t], lanes);
             first = false;
         }
     }
 }
 
+// Rows are split into their even and odd samples, so that every tap of a
+// filter becomes one contiguous pass over the outputs.
+struct RowScratch {
+    std::vector<float> even, odd, outEven, outOdd;
+};
+constexpr int kRowPad = kMaxHalf;
+
+WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
+    if (n < 2) {
+        if (n == 1) row[0] *= k.dcGain;
+        return;
+    }
+    const int nLow = (n + 1) / 2, nHigh = n / 2;
+    s.even.resize(nLow + 2 * kRowPad);
+    s.odd.resize(nLow + 2 * kRowPad);
+    float* even = s.even.data() + kRowPad;  // even[j] = x[2j]
+    float* odd = s.odd.data() + kRowPad;    // odd[j] = x[2j + 1]
+    for (int j = 0; j < nHigh; ++j) {
+        even[j] = row[2 * j];
+        odd[j] = row[2 * j + 1];
+    }
+    for (int j = -kRowPad; j < nLow + kRowPad; ++j) {
+        if (j >= 0 && j < nHigh) continue;
+        even[j] = row[mirror(2 * j, n)];
+        odd[j] = row[mirror(2 * j + 1, n)];
+    }
+    float* low = inverted ? row + nHigh : row;
+    float* high = inverted ? row : row + nLow;
+    // low[i] = sum of lo[t] (x[2i - t] + x[2i + t]); high[i] likewise about 2i + 1.
+    scaled(low, even, k.lo[0], nLow);
+    for (int t = 1; t < k.lowHalf; ++t) {
+        if (t % 2 == 0) addScaledPair(low, even - t / 2, even + t / 2, k.lo[t], nLow);
+        else addScaledPair(low, odd - (t + 1) / 2, odd + (t - 1) / 2, k.lo[t], nLow);
+    }
+    scaled(high, odd, k.hi[0], nHigh);
+    for (int t = 1; t < k.highHalf; ++t) {
+        if (t % 2 == 0) addScaledPair(high, odd - t / 2, odd + t / 2, k.hi[t], nHigh);
+        else addScaledPair(high, even - (t - 1) / 2, even + (t + 1) / 2, k.hi[t], nHigh);
+    }
+}
+
+WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
+    if (n < 2) {
+        if (n == 1) row[0] = k.dcGain != 0 ? row[0] / k.dcGain : 0;
+        return;
+    }
+    const int nLow = (n + 1) / 2, nHigh = n / 2;
+    const float* low = inverted ? row + nHigh : row;
+    const float* high = inverted ? row : row + nLow;
+    // The interleaved upsampled signal u (lowpass on even samples, highpass
+    // on odd ones), mirrored at both ends, held as even[j] = u[2j], odd[j] = u[2j + 1].
+    s.even.resize(nLow + 2 * kRowPad);
+    s.odd.resize(nLow + 2 * kRowPad);
+    float* even = s.even.data() + kRowPad;
+    float* odd = s.odd.data() + kRowPad;
+    std::copy_n(low, nLow, even);
+    std::copy_n(high, nHigh, odd);
+    auto u = [&](int m) { return (m & 1) ? high[m >> 1] : low[m >> 1]; };
+    for (int j = -kRowPad; j < nLow + kRowPad; ++j) {
+        if (j < 0 || j >= nLow) even[j] = u(mirror(2 * j, n));
+        if (j < 0 || j >= nHigh) odd[j] = u(mirror(2 * j + 1, n));
+    }
+    s.outEven.resize(nLow);
+    s.outOdd.resize(nHigh);
+    float* outEven = s.outEven.data();
+    float* outOdd = s.outOdd.data();
+    const int reach = k.reach();
+    // x[2i] = sum over t of w0[t] u[2i - t]; x[2i + 1] = sum of w1[t] u[2i + 1 - t].
+    bool firstEven = true, firstOdd = true;
+    for (int t = -reach; t <= reach; ++t) {
+        const float w0 = k.synthesis[0][t + kMaxHalf], w1 = k.synthesis[1][t + kMaxHalf];
+        const bool tEven = (t & 1) == 0;
+        if (w0 != 0) {
+            const float* src = tEven ? even - t / 2 : odd - (t + 1) / 2;
+            if (firstEven) scaled(outEven, src, w0, nLow);
+            else addScaled(outEven, src, w0, nLow);
+            firstEven = false;
+        }
+        if (w1 != 0) {
+            const float* src = tEven ? odd - t / 2 : even - (t - 1) / 2;
+            if (firstOdd) scaled(outOdd, src, w1, nHigh);
+            else addScaled(outOdd, src, w1, nHigh);
+            firstOdd = false;
+        }
+    }
+    for (int i = 0; i < nHigh; ++i) {
+        row[2 * i] = outEven[i];
+        row[2 * i + 1] = outOdd[i];
+    }
+    if (nLow > nHigh) row[n - 1] = outEven[nLow - 1];
+}
+
 // Scratch space reused by every split of one transform.
 struct Scratch {
-    std::vector<float> in, out;
+    std::vector<float> in;
     MirrorMap map;
+    RowScratch row;
 };
 
 // One region of the plane, filtered along its rows or its columns.
@@ -252,27 +320,10 @@ public:
     RegionFilter(std::vector<float>& plane, int width, const Rect& r, const Kernel& k, Scratch& s)
         : plane_(plane), width_(width), r_(r), k_(k), s_(s) {}
 
-    // Rows go through in groups, turned into columns of a small buffer.
     void rows(bool inverted, bool forward) {
-        if (r_.w == 0) return;
-        const std::size_t n = r_.w;
-        s_.in.resize(n * kGroup);
-        s_.out.resize(n * kGroup);
-        s_.map.build(r_.w);
-        float* in = s_.in.data();
-        float* out = s_.out.data();
-        for (int y0 = r_.y; y0 < r_.y + r_.h; y0 += kGroup) {
-            const int lanes = std::min(kGroup, r_.y + r_.h - y0);
-            for (int l = 0; l < lanes; ++l) {
-                const float* row = rowAt(y0 + l);
-                for (std::size_t m = 0; m < n; ++m) in[m * kGroup + l] = row[m];
-            }
-            if (forward) analyze<kGroup>(in, kGroup, out, kGroup, r_.w, kGroup, inverted, k_, s_.map);
-            else synthesize<kGroup>(in, kGroup, out, kGroup, r_.w, kGroup, inverted, k_, s_.map);
-            for (int l = 0; l < lanes; ++l) {
-                float* row = rowAt(y0 + l);
-                for (std::size_t m = 0; m < n; ++m) row[m] = out[m * kGroup + l];
-            }
+        for (int y = r_.y; y < r_.y + r_.h; ++y) {
+            if (forward) analyzeRow(rowAt(y), r_.w, inverted, k_, s_.row);
+            else synthesizeRow(rowAt(y), r_.w, inverted, k_, s_.row);
         }
     }
 
@@ -283,12 +334,11 @@ public:
         s_.in.resize(w * r_.h);
         for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i), w, s_.in.data() + i * w);
         s_.map.build(r_.h);
-        if (forward) analyze<0>(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
-        else synthesize<0>(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
+        if (forward) analyzeColumns(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
+        else synthesizeColumns(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
     }
 
 private:
-    static constexpr int kGroup = 8;
     float* rowAt(int y) { return plane_.data() + static_cast<std::size_t>(y) * width_ + r_.x; }
 
     std::vector<float>& plane_;
