@@ -1,0 +1,148 @@
+// The matchers on synthetic prints: a print against its own moved, turned and noisy copy,
+// against a different print, and against hostile templates.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "scancore/minutiae/extract/extract_features.h"
+#include "scancore/minutiae/match/matcher.h"
+#include "scancore/minutiae/template/template_codec.h"
+#include "scancore/minutiae/tests/synthetic_print.h"
+
+namespace vz::fp {
+namespace {
+
+using testing::PrintSpec;
+using Bytes = std::vector<std::uint8_t>;
+
+PrintSpec Finger(unsigned seed, testing::Base base = testing::Base::Loop) {
+    PrintSpec spec;
+    spec.base = base;
+    std::mt19937 rng(seed);
+    // Different fingers differ in their ridge flow as well as in their minutiae.
+    spec.cx = 170 + rng() % 60;
+    spec.cy = 140 + rng() % 60;
+    spec.opening = 70 + rng() % 40;
+    spec.period = 8.0 + (rng() % 20) / 10.0;
+    spec.maskRadiusX = 165;
+    spec.maskRadiusY = 190;
+    for (int i = 0; i < 36; ++i) {
+        const double x = 60 + rng() % 280, y = 40 + rng() % 320;
+        if ((x - spec.cx) * (x - spec.cx) + (y - spec.cy) * (y - spec.cy) < 900) continue;  // keep the core clean
+        spec.spirals.push_back({x, y, (rng() & 1) ? 1 : -1});
+    }
+    spec.seed = seed;
+    return spec;
+}
+
+Bytes TemplateOf(const PrintSpec& spec) {
+    const Bytes image = testing::RenderPrint(spec);
+    FeatureRecord r;
+    EXPECT_EQ(ExtractFeatures(image.data(), spec.width, spec.height, r), kExtractOk);
+    Bytes t(kTemplateBytes);
+    EncodeTemplate(r, t.data());
+    return t;
+}
+
+TEST(MinutiaeMatch, SamePrintScoresHighWhateverItsPlacement) {
+    const PrintSpec base = Finger(11);
+    const Bytes reference = TemplateOf(base);
+    EXPECT_EQ(MatchTemplates(reference.data(), reference.data(), 1), 1000);  // with a core
+    struct Case { const char* what; double dx, dy, rotation; int noise; };
+    const Case cases[] = {{"moved", 14, -10, 0, 0}, {"turned", 0, 0, 9, 0}, {"turned back", 5, 5, -12, 0},
+                          {"noisy", 0, 0, 0, 40}, {"all of it", -12, 8, 7, 25}};
+    for (const Case& c : cases) {
+        PrintSpec copy = base;
+        copy.dx = c.dx;
+        copy.dy = c.dy;
+        copy.rotation = c.rotation;
+        copy.noise = c.noise;
+        copy.seed = 77;
+        const Bytes probe = TemplateOf(copy);
+        const int forward = MatchTemplates(probe.data(), reference.data(), 1);
+        const int backward = MatchTemplates(reference.data(), probe.data(), 1);
+        EXPECT_GE(forward, 50) << c.what;
+        EXPECT_GE(backward, 50) << c.what;
+    }
+}
+
+TEST(MinutiaeMatch, DifferentPrintsScoreLow) {
+    const Bytes a = TemplateOf(Finger(11));
+    for (unsigned seed : {12u, 13u, 14u}) {
+        const Bytes b = TemplateOf(Finger(seed));
+        // Below what either path accepts as the same finger.
+        EXPECT_LT(MatchTemplates(a.data(), b.data(), 1), ModeThreshold(1)) << seed;
+        EXPECT_LT(MatchTemplatesPlain(a.data(), b.data(), 0), ModeThreshold(0)) << seed;
+    }
+}
+
+TEST(MinutiaeMatch, PlainPathMatchesCopiesWithoutCores) {
+    PrintSpec base = Finger(21, testing::Base::Straight);
+    const Bytes reference = TemplateOf(base);
+    PrintSpec copy = base;
+    copy.dx = 10;
+    copy.dy = 6;
+    copy.rotation = 5;
+    const Bytes probe = TemplateOf(copy);
+    EXPECT_GE(MatchTemplatesPlain(probe.data(), reference.data(), 0), 40);
+    EXPECT_GE(MatchTemplates(probe.data(), reference.data(), 1), 50);
+}
+
+TEST(MinutiaeMatch, RecordsWithTooFewMinutiaeScoreZero) {
+    FeatureRecord r{};
+    r.format = kFormatTag;
+    r.headerLength = 8;
+    r.width = r.height = 400;
+    r.minutiaCount = 2;
+    r.minutiae[0] = {100, 100, 10, 20, 40, 0};
+    r.minutiae[1] = {200, 150, 50, 20, 40, 1};
+    Bytes t(kTemplateBytes);
+    EncodeTemplate(r, t.data());
+    EXPECT_EQ(MatchTemplates(t.data(), t.data(), 1), 0);
+    EXPECT_EQ(MatchTemplatesPlain(t.data(), t.data(), 0), 0);
+    EXPECT_EQ(MatchTemplates(nullptr, t.data(), 1), 0);
+}
+
+TEST(MinutiaeMatch, HostileRecordsStayInRange) {
+    // Valid templates with extreme but decodable contents: coordinates up to 511, every
+    // minutia on one spot, grids of odd sizes.
+    std::mt19937 rng(5);
+    const Bytes real = TemplateOf(Finger(11));
+    for (int round = 0; round < 200; ++round) {
+        FeatureRecord r{};
+        r.format = kFormatTag;
+        r.headerLength = 8;
+        r.width = r.height = 400;
+        r.patternClass = static_cast<std::uint8_t>(rng() % 11);
+        r.gridCols = static_cast<std::uint8_t>(rng() % 26);
+        r.gridRows = static_cast<std::uint8_t>(rng() % 26);
+        for (int i = 0; i < kGridCells; ++i) r.grid[i] = static_cast<std::uint8_t>(rng() % 2 ? rng() % 120 : 255);
+        r.singularCount = static_cast<std::uint8_t>(rng() % 5);
+        for (int k = 0; k < r.singularCount; ++k)
+            r.singular[k] = {static_cast<std::int16_t>(rng() % 512), static_cast<std::int16_t>(rng() % 512),
+                             static_cast<std::uint8_t>(rng() % 2 ? rng() % 240 : 255), 0};
+        for (int k = 0; k < r.singularCount; ++k) r.singular[k].isCore = r.singular[k].direction != 255;
+        r.minutiaCount = static_cast<std::uint8_t>(3 + rng() % 48);
+        const bool stacked = round % 7 == 0;
+        for (int i = 0; i < r.minutiaCount; ++i)
+            r.minutiae[i] = {static_cast<std::int16_t>(stacked ? 511 : rng() % 512), static_cast<std::int16_t>(stacked ? 0 : rng() % 512),
+                             static_cast<std::uint8_t>(rng() % 240), static_cast<std::uint8_t>(rng() % 256),
+                             static_cast<std::uint8_t>(rng() % 64), static_cast<std::uint8_t>(rng() % 2)};
+        Bytes t(kTemplateBytes);
+        EncodeTemplate(r, t.data());
+        for (int mode : {0, 1, 2}) {
+            const int a = MatchTemplates(t.data(), real.data(), mode), b = MatchTemplates(real.data(), t.data(), mode);
+            const int c = MatchTemplatesPlain(t.data(), t.data(), mode);
+            ASSERT_GE(a, 0);
+            ASSERT_LE(a, 1000);
+            ASSERT_GE(b, 0);
+            ASSERT_LE(b, 1000);
+            ASSERT_GE(c, 0);
+            ASSERT_LE(c, 1000);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vz::fp
