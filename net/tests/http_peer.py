@@ -14,6 +14,7 @@ DIR/<n>.req. Routes (each reply written byte for byte):
   GET /overflow     announces a length of 30 digits
   GET /longheader   a 5000-byte header before the Content-Length
   GET /stall/N      announces N bytes, sends half, then goes quiet
+  GET /drip/N       sends N bytes 1024 at a time, 50 ms apart
   GET /silent       reads the request and never answers
   anything else     404
   POST (any path)   parses the multipart form with the standard library, writes
@@ -69,7 +70,7 @@ class Handler(BaseHTTPRequestHandler):
         spool("req", (self.requestline + "\r\n" + str(self.headers)).encode("latin-1"))
         self.close_connection = True
         path = self.path
-        m = re.fullmatch(r"/(file|lower|more|stall)/(\d+)", path)
+        m = re.fullmatch(r"/(file|lower|more|stall|drip)/(\d+)", path)
         if m:
             kind, n = m.group(1), int(m.group(2))
             data = pattern(n)
@@ -87,6 +88,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.raw("HTTP/1.1 200 OK\r\ncontent-length:%d\r\n" % len(data), data)
             elif kind == "more":
                 self.raw("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % n, data + b"x" * 50)
+            elif kind == "drip":
+                self.raw("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % n)
+                for at in range(0, n, 1024):
+                    self.wfile.write(data[at:at + 1024])
+                    self.wfile.flush()
+                    time.sleep(0.05)
             elif kind == "stall":
                 self.raw("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % n, data[: n // 2])
                 time.sleep(20)
