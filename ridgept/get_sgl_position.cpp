@@ -12,15 +12,11 @@ VZ_EXPORT int VZ_CALL GetSglPosition(const unsigned char* image, int width, int 
         std::vector<unsigned char> work(static_cast<std::size_t>(width) * height);
         auto extractor = std::make_unique<vz::ridgept::SingularPointExtractor>(width, height);
         extractor->Run(image, work.data());
-        const auto& cores = extractor->cores();
-        const int n = static_cast<int>(cores.size());
-        if (n == 1 || n == 2) {
-            const vz::ridgept::Point* p = &cores[0];
-            if (n == 2 && cores[1].row <= cores[0].row) p = &cores[1];
+        if (const vz::ridgept::Point* p = vz::ridgept::ReportedCore(extractor->cores())) {
             *column = p->column;
             *row = p->row;
         }
-        return n;
+        return static_cast<int>(extractor->cores().size());
     } catch (const std::bad_alloc&) {
         return -1;
     }

@@ -22,6 +22,9 @@ struct RingWalk {
     bool atBorder = false;
 };
 
+// The core GetSglPosition reports: the only one, or the upper of two (the second on a tie).
+const Point* ReportedCore(const std::vector<Point>& cores);
+
 class SingularPointExtractor {
 public:
     SingularPointExtractor(int width, int height);

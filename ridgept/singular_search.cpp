@@ -87,6 +87,12 @@ void SingularPointExtractor::Select(std::vector<Point>& raw, std::vector<Point>&
     final = kept;
 }
 
+const Point* ReportedCore(const std::vector<Point>& cores) {
+    if (cores.size() == 1) return &cores[0];
+    if (cores.size() == 2) return cores[1].row <= cores[0].row ? &cores[1] : &cores[0];
+    return nullptr;
+}
+
 void SingularPointExtractor::SelectSingularPoints() {
     Select(rawCores_, cores_, true);
     Select(rawDeltas_, deltas_, false);
