@@ -144,24 +144,29 @@ void RollEngine::mergeFrame(const unsigned char* frame)
 {
     const long pixels = static_cast<long>(width_) * height_;
     unsigned char* label = label_.bytes();
-    long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, pixels);
-
+    Box rolledBox, newBox;
+    const long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, width_,
+                                        height_, &rolledBox, &newBox);
     if (overlap > 0) {
         double* d1 = distance1_.as<double>();
         double* d2 = distance2_.as<double>();
-        chamferDistanceIn(label, width_, height_, kRolledBefore,
-                          labelBox(label, width_, height_, kRolledBefore), d1);
-        chamferDistanceIn(label, width_, height_, kNewInFrame,
-                          labelBox(label, width_, height_, kNewInFrame), d2);
-        blendWeights(label, d1, d2, pixels, weight_.bytes());
+        chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
+        chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
+        // Overlap pixels lie in both boxes.
+        const Box both{std::max(rolledBox.left, newBox.left), std::max(rolledBox.top, newBox.top),
+                       std::min(rolledBox.right, newBox.right), std::min(rolledBox.bottom, newBox.bottom)};
+        for (int y = both.top; y <= both.bottom; ++y) {
+            const long row = static_cast<long>(y) * width_ + both.left;
+            blendWeights(label + row, d1 + row, d2 + row, both.right - both.left + 1,
+                         weight_.bytes() + row);
+        }
     }
     blendFrame(frame, label, weight_.bytes(), pixels, working_.bytes());
 
     unsigned char* solid = solid_.bytes();
     const unsigned char* count = count_.bytes();
     for (long i = 0; i < pixels; ++i)
-        if (count[i] >= kSolidCount)
-            solid[i] = 1;
+        solid[i] = solid[i] | (count[i] >= kSolidCount);
 }
 
 } // namespace vz::rollcam

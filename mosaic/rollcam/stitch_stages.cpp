@@ -3,41 +3,50 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace vz::rollcam {
 
 void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
                     unsigned char* count, unsigned char* mask)
 {
-    auto darkRow = [&](int y, int sign) {
+    // Column sums of dark pixels over the rows of the window, kept running from
+    // row to row; then, per row, window sums over columns from a prefix sum.
+    std::fill(columnSums, columnSums + width, 0);
+    for (int y = 0; y <= std::min(kBoxRadius, height - 1); ++y) {
         const unsigned char* row = frame + static_cast<long>(y) * width;
         for (int x = 0; x < width; ++x)
-            columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + sign * (row[x] < kDarkBelow));
-    };
-    std::fill(columnSums, columnSums + width, 0);
-    for (int y = 0; y <= std::min(kBoxRadius, height - 1); ++y)
-        darkRow(y, +1);
-
+            columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (row[x] < kDarkBelow));
+    }
+    std::vector<int> prefix(static_cast<std::size_t>(width) + 1);
     for (int y = 0; y < height; ++y) {
         if (y > 0) {
-            if (y + kBoxRadius < height)
-                darkRow(y + kBoxRadius, +1);
-            if (y - kBoxRadius - 1 >= 0)
-                darkRow(y - kBoxRadius - 1, -1);
+            const int enter = y + kBoxRadius, leave = y - kBoxRadius - 1;
+            const unsigned char* in = enter < height ? frame + static_cast<long>(enter) * width : nullptr;
+            const unsigned char* out = leave >= 0 ? frame + static_cast<long>(leave) * width : nullptr;
+            if (in && out) {
+                for (int x = 0; x < width; ++x)
+                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (in[x] < kDarkBelow) -
+                                                               (out[x] < kDarkBelow));
+            } else if (in) {
+                for (int x = 0; x < width; ++x)
+                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (in[x] < kDarkBelow));
+            } else if (out) {
+                for (int x = 0; x < width; ++x)
+                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] - (out[x] < kDarkBelow));
+            }
         }
+        prefix[0] = 0;
+        for (int x = 0; x < width; ++x)
+            prefix[x + 1] = prefix[x] + columnSums[x];
         unsigned char* countRow = count + static_cast<long>(y) * width;
         unsigned char* maskRow = mask + static_cast<long>(y) * width;
-        int sum = 0;
-        for (int x = 0; x <= std::min(kBoxRadius, width - 1); ++x)
-            sum += columnSums[x];
+        const int* p = prefix.data();
         for (int x = 0; x < width; ++x) {
-            int c = std::min(sum, 255);
+            const int hi = std::min(x + kBoxRadius + 1, width), lo = std::max(x - kBoxRadius, 0);
+            const int c = std::min(p[hi] - p[lo], 255);
             countRow[x] = static_cast<unsigned char>(c);
             maskRow[x] = c >= kMaskMinCount ? kFrameMaskOn : 0;
-            if (x + kBoxRadius + 1 < width)
-                sum += columnSums[x + kBoxRadius + 1];
-            if (x - kBoxRadius >= 0)
-                sum -= columnSums[x - kBoxRadius];
         }
     }
 }
@@ -47,12 +56,53 @@ long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsig
 {
     long overlap = 0;
     for (long i = 0; i < pixels; ++i) {
-        unsigned char l = static_cast<unsigned char>(mask[i] + accumulated[i]);
+        const unsigned char l = static_cast<unsigned char>(mask[i] + accumulated[i]);
         label[i] = l;
-        if (l == kNewInFrame)
-            accumulated[i] = 1;
+        accumulated[i] = accumulated[i] | (l == kNewInFrame);
         overlap += l == kInBoth;
     }
+    return overlap;
+}
+
+long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
+                    int width, int height, Box* rolledBox, Box* newBox)
+{
+    long overlap = 0;
+    Box rolled{width, height, -1, -1}, added{width, height, -1, -1};
+    auto extend = [](Box& b, int first, int last, int y) {
+        b.left = std::min(b.left, first);
+        b.right = std::max(b.right, last);
+        b.top = std::min(b.top, y);
+        b.bottom = y;
+    };
+    for (int y = 0; y < height; ++y) {
+        const long row = static_cast<long>(y) * width;
+        overlap += classifyPixels(mask + row, accumulated + row, label + row, width);
+        // The row's extent of each label (with the overlap) for the distance boxes.
+        const unsigned char* l = label + row;
+        int r0 = -1, r1 = -1, n0 = -1, n1 = -1;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char v = l[x];
+            if (v == kBackground)
+                continue;
+            if (v != kNewInFrame) {
+                if (r0 < 0)
+                    r0 = x;
+                r1 = x;
+            }
+            if (v != kRolledBefore) {
+                if (n0 < 0)
+                    n0 = x;
+                n1 = x;
+            }
+        }
+        if (r0 >= 0)
+            extend(rolled, r0, r1, y);
+        if (n0 >= 0)
+            extend(added, n0, n1, y);
+    }
+    *rolledBox = rolled;
+    *newBox = added;
     return overlap;
 }
 
@@ -63,28 +113,35 @@ constexpr double kDiagonal = 1.4142135623730951;
 // Forward and backward passes over rows y0..y1 and columns x0..x1 (all interior).
 void chamferPasses(double* d, int width, int x0, int y0, int x1, int y1)
 {
+    // Each pass: first the three neighbours of the row before (independent per
+    // pixel), then the running neighbour along the row. Minima do not round, so
+    // the order gives the same values as one combined step.
     for (int y = y0; y <= y1; ++y) {
         double* row = d + static_cast<long>(y) * width;
         const double* up = row - width;
         for (int x = x0; x <= x1; ++x) {
-            double v = row[x];
-            v = std::min(v, up[x - 1] + kDiagonal);
-            v = std::min(v, up[x] + 1.0);
-            v = std::min(v, up[x + 1] + kDiagonal);
-            v = std::min(v, row[x - 1] + 1.0);
+            const double v = std::min(std::min(row[x], up[x - 1] + kDiagonal),
+                                      std::min(up[x] + 1.0, up[x + 1] + kDiagonal));
             row[x] = v;
+        }
+        double left = row[x0 - 1];
+        for (int x = x0; x <= x1; ++x) {
+            left = std::min(row[x], left + 1.0);
+            row[x] = left;
         }
     }
     for (int y = y1; y >= y0; --y) {
         double* row = d + static_cast<long>(y) * width;
         const double* down = row + width;
-        for (int x = x1; x >= x0; --x) {
-            double v = row[x];
-            v = std::min(v, down[x + 1] + kDiagonal);
-            v = std::min(v, down[x] + 1.0);
-            v = std::min(v, down[x - 1] + kDiagonal);
-            v = std::min(v, row[x + 1] + 1.0);
+        for (int x = x0; x <= x1; ++x) {
+            const double v = std::min(std::min(row[x], down[x + 1] + kDiagonal),
+                                      std::min(down[x] + 1.0, down[x - 1] + kDiagonal));
             row[x] = v;
+        }
+        double right = row[x1 + 1];
+        for (int x = x1; x >= x0; --x) {
+            right = std::min(row[x], right + 1.0);
+            row[x] = right;
         }
     }
 }
@@ -178,23 +235,13 @@ void blendFrame(const unsigned char* frame, const unsigned char* label,
                 const unsigned char* weight, long pixels, unsigned char* working)
 {
     for (long i = 0; i < pixels; ++i) {
-        switch (label[i]) {
-        case kNewInFrame:
-            working[i] = frame[i];
-            break;
-        case kInBoth: {
-            int f = frame[i];
-            double mixed = (working[i] - f) * kBlendTable[weight[i]];
-            working[i] = static_cast<unsigned char>(f + static_cast<int>(mixed));
-            break;
-        }
-        default:
-            break;
-        }
+        const unsigned char l = label[i], f = frame[i], w = working[i];
+        // New: the frame; outside both: the darker one; rolled before: the mosaic.
+        unsigned char v = l == kNewInFrame ? f : (l == kBackground ? std::min(w, f) : w);
+        if (l == kInBoth)
+            v = static_cast<unsigned char>(f + static_cast<int>((w - f) * kBlendTable[weight[i]]));
+        working[i] = v;
     }
-    for (long i = 0; i < pixels; ++i)
-        if (label[i] == kBackground)
-            working[i] = std::min(working[i], frame[i]);
 }
 
 } // namespace vz::rollcam

@@ -25,16 +25,16 @@ inline constexpr int kMaskMinCount = 20;
 void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
                     unsigned char* count, unsigned char* mask);
 
-// label = mask + accumulated; the accumulated mask grows by the new area.
-// Returns the number of overlap pixels.
-long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
-                    long pixels);
-
 // Inclusive pixel rectangle.
 struct Box {
     int left, top, right, bottom;
     bool empty() const { return left > right || top > bottom; }
 };
+
+// label = mask + accumulated; the accumulated mask grows by the new area.
+// Returns the number of overlap pixels.
+long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
+                    long pixels);
 
 // Two-pass chamfer distance (1 and sqrt 2) to the pixels labelled `value`, over the
 // interior of the image; the outermost rows and columns keep their start value
@@ -47,6 +47,11 @@ void chamferDistance(const unsigned char* label, int width, int height, unsigned
 // Overlap pixels get the values chamferDistance gives them.
 void chamferDistanceIn(const unsigned char* label, int width, int height, unsigned char value,
                        Box box, double* distance);
+
+// The same over a whole image, also giving the bounding boxes of the pixels
+// rolled before or overlap, and new or overlap.
+long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
+                    int width, int height, Box* rolledBox, Box* newBox);
 
 // Bounding box of the pixels labelled `value` or overlap.
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value);
