@@ -18,7 +18,10 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
         for (int x = 0; x < width; ++x)
             columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (row[x] < kDarkBelow));
     }
-    std::vector<int> prefix(static_cast<std::size_t>(width) + 1);
+    // Prefix sums padded by the window radius on both sides, so that every
+    // window sum is one subtraction: pad[x + R] holds the sum of columns < x.
+    std::vector<int> pad(static_cast<std::size_t>(width) + 2 * kBoxRadius + 2, 0);
+    int* prefix = pad.data() + kBoxRadius;
     for (int y = 0; y < height; ++y) {
         if (y > 0) {
             const int enter = y + kBoxRadius, leave = y - kBoxRadius - 1;
@@ -36,15 +39,17 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
                     columnSums[x] = static_cast<std::uint16_t>(columnSums[x] - (out[x] < kDarkBelow));
             }
         }
-        prefix[0] = 0;
-        for (int x = 0; x < width; ++x)
-            prefix[x + 1] = prefix[x] + columnSums[x];
+        int running = 0;
+        for (int x = 0; x < width; ++x) {
+            prefix[x] = running;
+            running += columnSums[x];
+        }
+        for (int x = width; x <= width + kBoxRadius + 1; ++x)
+            prefix[x] = running;
         unsigned char* countRow = count + static_cast<long>(y) * width;
         unsigned char* maskRow = mask + static_cast<long>(y) * width;
-        const int* p = prefix.data();
         for (int x = 0; x < width; ++x) {
-            const int hi = std::min(x + kBoxRadius + 1, width), lo = std::max(x - kBoxRadius, 0);
-            const int c = std::min(p[hi] - p[lo], 255);
+            const int c = std::min(prefix[x + kBoxRadius + 1] - prefix[x - kBoxRadius], 255);
             countRow[x] = static_cast<unsigned char>(c);
             maskRow[x] = c >= kMaskMinCount ? kFrameMaskOn : 0;
         }
