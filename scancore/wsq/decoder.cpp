@@ -111,6 +111,19 @@ std::size_t readBlock(std::span<const std::uint8_t> bytes, std::size_t pos, cons
     return codes.finish();
 }
 
+// Undoes the normalization. Rounded by truncating a value clamped into
+// range; a NaN from absurd filters fails the first test and ends up as 0.
+void toPixels(const float* __restrict from, std::size_t n, float scale, float mean,
+              std::uint8_t* __restrict to) {
+    const float shift = mean + 0.5f;
+    for (std::size_t i = 0; i < n; ++i) {
+        float v = from[i] * scale + shift;
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 255.0f ? v : 255.0f;
+        to[i] = static_cast<std::uint8_t>(static_cast<int>(v));
+    }
+}
+
 Image decodeImage(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     if (in.left() < 2 || in.u16() != kSOI) throw FormatError("not a WSQ file");
@@ -175,17 +188,8 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
     image.width = frame->width;
     image.height = frame->height;
     image.pixels.resize(plane.size());
-    const float scale = static_cast<float>(frame->scale), shift = static_cast<float>(frame->mean) + 0.5f;
-    const float* from = plane.data();
-    std::uint8_t* to = image.pixels.data();
-    for (std::size_t i = 0; i < plane.size(); ++i) {
-        // Rounded by truncating a value clamped into range; a NaN from absurd
-        // filters fails the first test and ends up as 0.
-        float v = from[i] * scale + shift;
-        v = v > 0.0f ? v : 0.0f;
-        v = v < 255.0f ? v : 255.0f;
-        to[i] = static_cast<std::uint8_t>(static_cast<int>(v));
-    }
+    toPixels(plane.data(), plane.size(), static_cast<float>(frame->scale),
+             static_cast<float>(frame->mean), image.pixels.data());
     return image;
 }
 

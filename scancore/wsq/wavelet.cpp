@@ -236,8 +236,11 @@ WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel
         even[j] = row[2 * j];
         odd[j] = row[2 * j + 1];
     }
-    for (int j = -kRowPad; j < nLow + kRowPad; ++j) {
-        if (j >= 0 && j < nHigh) continue;
+    for (int j = -kRowPad; j < 0; ++j) {
+        even[j] = row[mirror(2 * j, n)];
+        odd[j] = row[mirror(2 * j + 1, n)];
+    }
+    for (int j = nHigh; j < nLow + kRowPad; ++j) {
         even[j] = row[mirror(2 * j, n)];
         odd[j] = row[mirror(2 * j + 1, n)];
     }
@@ -273,10 +276,12 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
     std::copy_n(low, nLow, even);
     std::copy_n(high, nHigh, odd);
     auto u = [&](int m) { return (m & 1) ? high[m >> 1] : low[m >> 1]; };
-    for (int j = -kRowPad; j < nLow + kRowPad; ++j) {
-        if (j < 0 || j >= nLow) even[j] = u(mirror(2 * j, n));
-        if (j < 0 || j >= nHigh) odd[j] = u(mirror(2 * j + 1, n));
+    for (int j = -kRowPad; j < 0; ++j) {
+        even[j] = u(mirror(2 * j, n));
+        odd[j] = u(mirror(2 * j + 1, n));
     }
+    for (int j = nLow; j < nLow + kRowPad; ++j) even[j] = u(mirror(2 * j, n));
+    for (int j = nHigh; j < nLow + kRowPad; ++j) odd[j] = u(mirror(2 * j + 1, n));
     s.outEven.resize(nLow);
     s.outOdd.resize(nHigh);
     float* outEven = s.outEven.data();

@@ -86,6 +86,36 @@ TEST(WsqReference, EncodesLikeTheReferenceEncoder) {
     ASSERT_TRUE(d.ok()) << d.error;
     EXPECT_GE(wsqtest::psnr(d.image.pixels, raw), 28.6);
     EXPECT_EQ(d.image.ppi, 500);
+
+    // Same segments in the same order as the reference file, same frame header
+    // but for the stored mean's last digit.
+    const auto ours = wsqtest::split(e.bytes), theirs = wsqtest::split(readFile(dataDir() / "finger.wsq"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].marker, theirs[i].marker) << "segment " << i;
+        if (ours[i].marker == 0xFFA2) {
+            const Bytes& a = ours[i].body;
+            const Bytes& b = theirs[i].body;
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + 7, b.begin()));  // levels, size, mean exponent
+            EXPECT_NEAR(a[7] << 8 | a[8], b[7] << 8 | b[8], 1);           // mean, 2 decimals
+            EXPECT_TRUE(std::equal(a.begin() + 9, a.end(), b.begin() + 9)); // scale and the rest
+        }
+    }
+}
+
+TEST(WsqReference, EveryFileInTheReferenceFolderDecodes) {
+    WSQ_REQUIRE_DATA();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir())) {
+        if (entry.path().extension() != ".wsq") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const Decoded d = decode(readFile(entry.path()));
+        EXPECT_TRUE(d.ok()) << d.error;
+        EXPECT_EQ(d.image.pixels.size(), std::size_t(d.image.width) * d.image.height);
+        ++files;
+    }
+    EXPECT_GE(files, 7);
 }
 
 TEST(WsqReference, BinWidthsMatchTheReferenceEncoder) {
