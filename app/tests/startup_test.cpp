@@ -123,19 +123,27 @@ TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
 // its modal run; stops after the click.
 void clickOnStartupPage(const QString& button)
 {
+    struct State {
+        QPointer<CDlgLogin> target;  // the first page seen; never the next run's
+        bool bound = false;
+        bool clicked = false;
+    };
+    auto state = std::make_shared<State>();
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+    QObject::connect(timer, &QTimer::timeout, [timer, button, state] {
+        if (state->clicked || (state->bound && !state->target)) {
+            timer->deleteLater();
+            return;
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* login = qobject_cast<CDlgLogin*>(w);
-            if (!login || !login->isVisible())
+            if (!login || !login->isVisible() || (state->bound && login != state->target))
                 continue;
-            QPointer<QTimer> self(timer);
+            state->target = login;
+            state->bound = true;
             login->page()->page()->runJavaScript(
                 QStringLiteral("bridge !== null && (document.getElementById('%1').click(), true)").arg(button),
-                [self](const QVariant& clicked) {
-                    if (self && clicked.toBool())
-                        self->deleteLater();
-                });
+                [state](const QVariant& clicked) { state->clicked = state->clicked || clicked.toBool(); });
         }
     });
     timer->start(200);
