@@ -120,7 +120,11 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
                 vz::LockGuard guard(d.frameWorkLock);
                 if (d.captureWindow.width != width || d.captureWindow.height != height)
                     continue;  // sized for the window of the call, never another
-                rc = grabWindowFrame(ch, frame.data(), frame.size(), true);
+                rc = beginCapture(ch);
+                if (rc == LIVESCAN_SUCCESS) {
+                    rc = grabWindowFrame(ch, frame.data(), frame.size(), true);
+                    endCapture(ch);
+                }
             }
             if (rc < 0) {
                 result.code = rc;

@@ -112,12 +112,17 @@ void run(std::stop_token stop) {
     VzWindowId drawn = VZ_NO_WINDOW;
     std::vector<std::uint8_t> frame(kWindowBufferBytes);
     while (!stop.stop_requested()) {
-        int rc, width, height;
+        int rc, width = 0, height = 0;
         {
             vz::LockGuard guard(d.frameWorkLock);
-            width = d.captureWindow.width;
-            height = d.captureWindow.height;
-            rc = grabWindowFrame(std::max(0, d.currentChannel.load()), frame.data(), frame.size(), true);
+            const int ch = std::max(0, d.currentChannel.load());
+            rc = beginCapture(ch);
+            if (rc == LIVESCAN_SUCCESS) {
+                width = d.captureWindow.width;
+                height = d.captureWindow.height;
+                rc = grabWindowFrame(ch, frame.data(), frame.size(), true);
+                endCapture(ch);
+            }
         }
         if (rc < 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
