@@ -63,6 +63,9 @@ int closeDevice() {
         }
         if (engine)
             engine->stop();
+        // A stream that lost frames may have left the pipe stalled for the next user.
+        if (engine && engine->lostFrames() > 0 && d.device && d.device->object().bulkIn)
+            d.device->resetEndpoint(*d.device->object().bulkIn);
     }
     if (d.device) {
         ScanDevice* device = d.device.get();

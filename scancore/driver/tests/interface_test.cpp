@@ -316,3 +316,23 @@ TEST_F(Interface, BitmapFrames) {
     EXPECT_EQ(firstRow[10], gradientAt(32 + 120 + 10, 32 + 176 + 399));
     EXPECT_EQ(lastRow[100], gradientAt(32 + 120 + 100, 32 + 176));
 }
+
+TEST_F(Interface, ALostScannerIsOpenedAgainOrReportedMissing) {
+    ASSERT_EQ(LIVESCAN_Init(), 1);
+    ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
+    ASSERT_NE(ZEVA_GetCaptureEngine(), nullptr);
+    // The frame-rate probe fails once: the link is opened again and the engine dropped.
+    scansim::failRequest(179, true);
+    scancore::driver().lastProbeMs = 0;
+    int value = 0;
+    EXPECT_EQ(LIVESCAN_GetContrast(0, &value), 1);
+    EXPECT_EQ(ZEVA_GetCaptureEngine(), nullptr);
+    scansim::failRequest(179, false);
+    std::vector<std::uint8_t> image(640 * 640);
+    EXPECT_EQ(LIVESCAN_GetFPRawData(0, image.data()), 1) << "a new engine starts";
+
+    scansim::failRequest(179, true);
+    scansim::setScannerCount(0);
+    scancore::driver().lastProbeMs = 0;
+    EXPECT_EQ(LIVESCAN_GetContrast(0, &value), LIVESCAN_ERROR_NO_DEVICE);
+}
