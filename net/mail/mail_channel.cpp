@@ -10,6 +10,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +39,39 @@ int PollFor(int fd, short events, int timeoutSeconds, short* revents = nullptr) 
         return 0;
     }
 }
+
+// OpenSSL writes to the socket without MSG_NOSIGNAL: while it runs, SIGPIPE is
+// blocked in this thread and one raised meanwhile is taken back, so a peer that
+// went away gives an error instead of ending the program.
+class SigpipeGuard {
+public:
+    SigpipeGuard() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~SigpipeGuard() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            timespec zero{0, 0};
+            while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t old_;
+    bool wasPending_ = false;
+};
 
 bool IsIpv4(const std::string& host) {
     in_addr a{};
@@ -124,6 +159,7 @@ void MailChannel::startTls(const std::string& host, int timeoutSeconds) {
     }
     if (!named || SSL_set_fd(ssl_, fd_) != 1) throw ECSmtp(414);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    SigpipeGuard guard;
     for (;;) {
         int rc = SSL_connect(ssl_);
         if (rc == 1) break;
@@ -145,6 +181,7 @@ void MailChannel::wait(Wait what, int timeoutSeconds) {
 
 void MailChannel::sendAll(const std::string& data, int timeoutSeconds) {
     if (data.empty()) throw ECSmtp(411);
+    SigpipeGuard guard;
     std::size_t at = 0;
     while (at < data.size()) {
         if (ssl_) {
@@ -173,6 +210,7 @@ void MailChannel::sendAll(const std::string& data, int timeoutSeconds) {
 
 void MailChannel::receiveSome(std::string& into, int timeoutSeconds) {
     char buf[10240];
+    SigpipeGuard guard;
     if (ssl_) {
         for (;;) {
             std::size_t got = 0;
@@ -215,6 +253,7 @@ std::string MailChannel::peerAddress() const {
 
 void MailChannel::close() {
     if (ssl_) {
+        SigpipeGuard guard;
         if (SSL_is_init_finished(ssl_)) SSL_shutdown(ssl_);
         SSL_free(ssl_);
         ssl_ = nullptr;

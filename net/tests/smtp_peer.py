@@ -6,7 +6,8 @@ usage: smtp_peer.py --mode plain|starttls|tls --auth MECH[,MECH...] --user U
 Prints "PORT <n>" once it listens on 127.0.0.1. Each delivered message is
 written to DIR/<n>.eml and its envelope to DIR/<n>.env (sender, then one
 recipient a line). The EHLO reply offers exactly the mechanisms given, in that
-order. LOGIN, PLAIN, CRAM-MD5 (RFC 2195) and DIGEST-MD5 (RFC 2831) check the
+order; each successful login appends its mechanism to DIR/auth.log. With
+--drop-in-data the connection is dropped right after the DATA reply. LOGIN, PLAIN, CRAM-MD5 (RFC 2195) and DIGEST-MD5 (RFC 2831) check the
 client's answers against the one account. The server stops after --lifetime
 seconds or when its standard input closes.
 """
@@ -37,6 +38,7 @@ def parse_args():
     p.add_argument("--key")
     p.add_argument("--spool", required=True)
     p.add_argument("--lifetime", type=float, default=60)
+    p.add_argument("--drop-in-data", action="store_true")
     return p.parse_args()
 
 
@@ -92,6 +94,8 @@ class Handler:
         user, digest = answer.rsplit(b" ", 1)
         expected = hmac.new(PASSWORD, challenge, hashlib.md5).hexdigest().encode()
         ok = user == USER and hmac.compare_digest(digest, expected)
+        if ok:
+            log_auth("CRAM-MD5")
         return AuthResult(success=ok, handled=False, auth_data=LoginPassword(user, b""))
 
     @auth_mechanism("DIGEST-MD5")
@@ -122,13 +126,29 @@ class Handler:
         final = await server.challenge_auth(("rspauth=" + rspauth).encode())
         if final != b"":
             return AuthResult(success=False, handled=False)
+        log_auth("DIGEST-MD5")
         return AuthResult(success=True, auth_data=LoginPassword(USER, b""))
+
+
+def log_auth(mechanism):
+    with open(os.path.join(ARGS.spool, "auth.log"), "a") as f:
+        f.write(mechanism + "\n")
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = (mechanism in ("LOGIN", "PLAIN") and isinstance(auth_data, LoginPassword)
           and auth_data.login == USER and auth_data.password == PASSWORD)
+    if ok:
+        log_auth(mechanism)
     return AuthResult(success=ok, handled=False)
+
+
+class DroppingSMTP(SMTP):
+    """Accepts DATA, then drops the connection while the client is sending."""
+
+    async def smtp_DATA(self, arg):
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        self.transport.abort()
 
 
 async def main():
@@ -144,7 +164,7 @@ async def main():
                       auth_require_tls=ARGS.mode == "starttls")
         if ARGS.mode == "starttls":
             kwargs.update(tls_context=context, require_starttls=True)
-        return SMTP(handler, **kwargs)
+        return (DroppingSMTP if ARGS.drop_in_data else SMTP)(handler, **kwargs)
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.bind(("127.0.0.1", 0))

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -64,9 +65,10 @@ struct Peer {
     std::unique_ptr<PeerProcess> process;
 
     Peer(const std::string& mode, const std::string& auth, const Certificates* certs, const std::string& which = "good",
-         const std::string& realm = "") {
+         const std::string& realm = "", bool dropInData = false) {
         std::vector<std::string> args = {"--mode", mode, "--auth", auth, "--user", kUser, "--password", kPassword,
                                          "--spool", spool.path()};
+        if (dropInData) args.push_back("--drop-in-data");
         if (!realm.empty()) args.insert(args.end(), {"--realm", realm});
         if (certs) args.insert(args.end(), {"--cert", certs->cert(which), "--key", certs->key(which)});
         process = std::make_unique<PeerProcess>(kPeer, args);
@@ -74,6 +76,7 @@ struct Peer {
     unsigned short port() const { return process->port(); }
     std::string message(int n = 1) const { return spool.file(std::to_string(n) + ".eml"); }
     std::string envelope(int n = 1) const { return ReadFile(spool.file(std::to_string(n) + ".env")); }
+    std::string logins() const { return ReadFile(spool.file("auth.log")); }
 };
 
 // What the mail dialog sets up, with two attachments.
@@ -141,23 +144,26 @@ TEST_F(NetSmtp, DeliversThroughEveryLoginOverStartTlsAndTls) {
         int security;
         const char* auth;  // as the server offers them, in order
         const char* realm;
+        const char* used;
     } const cases[] = {
-        {"starttls", kSmtpStartTls, "LOGIN", ""},
-        {"starttls", kSmtpStartTls, "PLAIN", ""},
-        {"starttls", kSmtpStartTls, "CRAM-MD5", ""},
-        {"starttls", kSmtpStartTls, "DIGEST-MD5", "vidazo.test"},
-        {"tls", kSmtpTls, "PLAIN,LOGIN", ""},  // LOGIN is tried first
-        {"tls", kSmtpTls, "PLAIN", ""},
-        {"tls", kSmtpTls, "CRAM-MD5", ""},
-        {"tls", kSmtpTls, "DIGEST-MD5", ""},  // no realm in the challenge
+        {"starttls", kSmtpStartTls, "LOGIN", "", "LOGIN"},
+        {"starttls", kSmtpStartTls, "PLAIN", "", "PLAIN"},
+        {"starttls", kSmtpStartTls, "CRAM-MD5", "", "CRAM-MD5"},
+        {"starttls", kSmtpStartTls, "DIGEST-MD5", "vidazo.test", "DIGEST-MD5"},
+        {"tls", kSmtpTls, "PLAIN,LOGIN", "", "LOGIN"},  // LOGIN is tried first
+        {"tls", kSmtpTls, "CRAM-MD5,PLAIN", "", "PLAIN"},
+        {"tls", kSmtpTls, "CRAM-MD5", "", "CRAM-MD5"},
+        {"tls", kSmtpTls, "DIGEST-MD5", "", "DIGEST-MD5"},  // no realm in the challenge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.auth);
         Peer peer(c.mode, c.auth, certs_, "good", c.realm);
         Mail mail;
+        std::vector<std::string> trace;
         {
             CSmtp smtp;
             smtp.SetTrustAnchorFile(certs_->ca());
+            smtp.SetTrace([&](const std::string& t) { trace.push_back(t); });
             mail.fill(smtp, c.security, peer.port());
             try {
                 smtp.SendMail();
@@ -166,6 +172,13 @@ TEST_F(NetSmtp, DeliversThroughEveryLoginOverStartTlsAndTls) {
                 continue;
             }
         }
+        EXPECT_EQ(peer.logins(), std::string(c.used) + "\n");
+        // The login exchange is never traced.
+        for (const auto& t : trace) {
+            EXPECT_NE(t.rfind("AUTH", 0), 0u) << t;
+            EXPECT_EQ(t.find(Base64Encode(kPassword)), std::string::npos) << t;
+        }
+        EXPECT_NE(std::find(trace.begin(), trace.end(), "MAIL FROM:<" + kUser + ">\r\n"), trace.end());
         EXPECT_EQ(peer.envelope(), kUser + "\narchive@vidazo.test\n");
         auto found = Check(peer.message());
         EXPECT_EQ(Value(found, "subject"), Hex(vz::utf8ToGbk(mail.subject)));
@@ -315,6 +328,32 @@ TEST_F(NetSmtp, EmptyMessageAndEmptySenderName) {
     EXPECT_NE(raw.find("X-Priority: 3 (Normal)\r\n"), std::string::npos);
     // The body is one line holding a space, then the empty line before the final dot.
     EXPECT_EQ(raw.substr(raw.size() - 9), "\r\n\r\n \r\n\r\n");
+}
+
+// A server that drops the line while the message is being sent gives an error,
+// never a signal that ends the program, and no hang on a QUIT nobody reads.
+TEST_F(NetSmtp, DroppedConnectionDuringDataIsAnError) {
+    struct Case {
+        const char* mode;
+        int security;
+    } const cases[] = {{"plain", kSmtpPlain}, {"tls", kSmtpTls}};
+    for (const auto& c : cases) {
+        Peer peer(c.mode, "LOGIN", std::string(c.mode) == "tls" ? certs_ : nullptr, "good", "", true);
+        Mail mail;
+        vz::nettest::WriteFile(mail.archive, std::string(8 << 20, 'a'));
+        auto start = std::chrono::steady_clock::now();
+        try {
+            CSmtp smtp;
+            smtp.SetTrustAnchorFile(certs_->ca());
+            mail.fill(smtp, c.security, peer.port());
+            smtp.SendMail();
+            ADD_FAILURE() << c.mode << ": sent into a dropped connection";
+        } catch (const ECSmtp& e) {
+            EXPECT_TRUE(e.GetErrorNum() == 102 || e.GetErrorNum() == 400 || e.GetErrorNum() == 414)
+                << c.mode << " " << e.GetErrorNum();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.mode;
+    }
 }
 
 TEST(NetSmtpText, EhloKeywords) {
