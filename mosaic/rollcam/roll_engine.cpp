@@ -3,6 +3,7 @@
 #include "mosaic/rollcam/finger_presence.h"
 #include "mosaic/rollcam/stitch_stages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,15 @@ int RollEngine::checkFaults(const unsigned char* frame)
     double difference = 0;
     for (int y = 0; y < height_; ++y) {
         const long row = static_cast<long>(y) * width_;
-        for (int x = 0; x < width_; ++x) {
+        // Only the stretch of the row the frame mask covers.
+        const unsigned char* first = std::find(mask + row, mask + row + width_, kFrameMaskOn);
+        if (first == mask + row + width_)
+            continue;
+        const int x0 = static_cast<int>(first - (mask + row));
+        int x1 = width_ - 1;
+        while (!mask[row + x1])
+            --x1;
+        for (int x = x0; x <= x1; ++x) {
             const long i = row + x;
             if (!mask[i])
                 continue;
