@@ -27,10 +27,15 @@ std::uint16_t readLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1]
 int ImageFileData::load(const fs::path& file)
 {
     bytes_.clear();
-    std::ifstream in(file, std::ios::binary);
     std::error_code ec;
+    // Only a plain file: opening a pipe or device would block or never end.
+    if (!fs::is_regular_file(file, ec))
+        return -1;
     const auto size = fs::file_size(file, ec);
-    if (!in || ec || !fs::is_regular_file(file, ec) || size > kMaxImageFileBytes)
+    if (ec || size > kMaxImageFileBytes)
+        return -1;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
         return -1;
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));

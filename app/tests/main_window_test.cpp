@@ -4,6 +4,7 @@
 #include "app/core/main_controller.h"
 #include "app/tests/test_support.h"
 #include "app/ui/main_window.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/password_dialog.h"
 #include "app/ui/settings_dialog.h"
 #include "app/ui/text_dialog.h"
@@ -15,6 +16,7 @@
 #include "ui_main_window.h"
 #include "ui_text_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 
@@ -104,6 +106,8 @@ TEST_F(AppMainWindowTest, EveryControlIsThereAndTheTitleComesFromTheTitleFile)
     EXPECT_FALSE(ui().hiddenFields->isVisible());
     EXPECT_TRUE(ui().recordList->isColumnHidden(RecordListModel::FolderColumn));
     EXPECT_EQ(controller->model().rowCount(), 3);
+    ASSERT_EQ(ui().banner->actions().size(), 1);
+    EXPECT_EQ(ui().banner->actions()[0]->text(), "关于 Vidazo(&A)...");
 }
 
 TEST_F(AppMainWindowTest, KeyboardMovesLoadTheRecordThatIsShown)
@@ -199,6 +203,9 @@ TEST_F(AppMainWindowTest, Screenshot)
     CDlgDes note("心理评估", "性格开朗，喜欢画画。", window.get());
     note.show();
     EXPECT_TRUE(note.grab().save(folder + "/text_dialog.png"));
+    CAboutDlg about(window.get());
+    about.show();
+    EXPECT_TRUE(about.grab().save(folder + "/about_dialog.png"));
 }
 
 TEST(AppMainWindowStart, FailedRelayBindingStopsTheInitialisationBeforeTheTitle)

@@ -1,6 +1,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/core/capture_areas.h"
+#include "app/ui/about_dialog.h"
 #include "app/core/screen_metrics.h"
 #include "app/core/title_file.h"
 #include "app/ui/password_dialog.h"
@@ -14,6 +15,7 @@
 
 #include "ui_main_window.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -132,6 +134,15 @@ void CFingerDlg::connectCommands()
     for (QPushButton* note : notes_)
         connect(note, &QPushButton::clicked, this, [this, note] { controller_.editNote(note->text()); });
     connect(ui_->photoTabs, &QTabBar::currentChanged, this, &CFingerDlg::refreshAreaButtons);
+    // The window manager owns the title bar here: the window menu's about item sits
+    // on the banner's context menu instead.
+    ui_->banner->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* about = new QAction(QStringLiteral("关于 Vidazo(&A)..."), ui_->banner);
+    ui_->banner->addAction(about);
+    connect(about, &QAction::triggered, this, [this] {
+        CAboutDlg dialog(this);
+        dialog.exec();
+    });
 }
 
 bool CFingerDlg::initialise()
