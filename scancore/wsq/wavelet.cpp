@@ -22,6 +22,7 @@ public:
     explicit TreeBuilder(Layout& l) : l_(l) {}
 
     // Splits r; children come back top-left, top-right, bottom-left, bottom-right.
+    // Each split is listed before those of its children.
     std::array<Rect, 4> split(const Rect& r, bool invX, bool invY, bool transformed = true) {
         if (transformed) l_.splits.push_back({r, invX, invY});
         const int lowW = (r.w + 1) / 2, highW = r.w / 2;
@@ -57,11 +58,12 @@ Layout makeLayout(int width, int height) {
     Layout l;
     TreeBuilder t(l);
     const auto top = t.split({0, 0, width, height}, false, false);
-    const auto low = t.split(top[0], false, false);  // finest-frequency detail lies outside
+    const auto low = t.split(top[0], false, false);
     for (int q = 1; q < 3; ++q) {
         const auto four = t.split(top[q], t.invX(q), t.invY(q));
         for (int d = 0; d < 4; ++d) t.band(52 + 4 * (q - 1) + d, four[d]);
     }
+    // The diagonal detail of the first level is never coded, so never split.
     const auto diag = t.split(top[3], true, true, false);
     for (int d = 0; d < 4; ++d) t.band(60 + d, diag[d]);
     t.band(51, low[3]);
@@ -78,11 +80,6 @@ Layout makeLayout(int width, int height) {
     }
     t.sixteen(low[1], true, false, 19);
     t.sixteen(low[2], false, true, 35);
-
-    // Keep the split list in top-down order: each parent precedes its children.
-    std::stable_sort(l.splits.begin(), l.splits.end(), [](const Split& a, const Split& b) {
-        return static_cast<long>(a.r.w) * a.r.h > static_cast<long>(b.r.w) * b.r.h;
-    });
     return l;
 }
 

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < img.size(); ++i) img[i] = static_cast<std::uint8_t>((i * 37) ^ (i / 96 * 11));
         seeds.push_back(vz::wsq::encode(img, 96, 80, 500, 1.5).bytes);
     }
+    for (const Bytes& seed : seeds) LLVMFuzzerTestOneInput(seed.data(), seed.size());
     std::mt19937 rng(1);
     const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     long runs = 0;
