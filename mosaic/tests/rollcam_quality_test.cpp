@@ -110,7 +110,9 @@ TEST(RollcamQuality, WhitensEverythingOutsideTheFinger)
         for (int x = 0; x < kW; ++x)
             mask[y * kW + x] = print.inFinger(x, y);
     rate(image, mask);
-    for (int i = 0; i < kW * kH; ++i)
-        if (!mask[i])
+    for (int i = 0; i < kW * kH; ++i) {
+        if (!mask[i]) {
             ASSERT_EQ(image[i], 255) << i;
+        }
+    }
 }

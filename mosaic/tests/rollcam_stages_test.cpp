@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 using namespace vz::rollcam;
@@ -119,9 +120,11 @@ TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
             chamferDistance(label.data(), w, h, value, full.data());
             chamferDistanceIn(label.data(), w, h, value, labelBox(label.data(), w, h, value),
                               cropped.data());
-            for (int i = 0; i < w * h; ++i)
-                if (label[i] == kInBoth)
+            for (int i = 0; i < w * h; ++i) {
+                if (label[i] == kInBoth) {
                     ASSERT_EQ(cropped[i], full[i]) << "round " << round << " pixel " << i;
+                }
+            }
         }
     }
 }
@@ -223,4 +226,31 @@ TEST(RollcamEngine, NoFingerLeavesTheMosaicUntouched)
     Plane blank(w * h, 250);
     EXPECT_EQ(engine.stitch(blank.data()), 0);
     EXPECT_EQ(out, before);
+}
+
+TEST(RollcamClassify, LabelsGrowTheRolledAreaAndBoundTheDistanceBoxes)
+{
+    const int w = 61, h = 47;
+    std::mt19937 random(5);
+    Plane mask(w * h), acc(w * h), label(w * h);
+    for (int i = 0; i < w * h; ++i) {
+        mask[i] = random() % 3 == 0 ? kFrameMaskOn : 0;
+        acc[i] = random() % 4 == 0;
+    }
+    const Plane accBefore = acc;
+    Box rolled, added;
+    const long overlap = classifyPixels(mask.data(), acc.data(), label.data(), w, h, &rolled, &added);
+    long expectedOverlap = 0;
+    for (int i = 0; i < w * h; ++i) {
+        ASSERT_EQ(label[i], mask[i] + accBefore[i]);
+        ASSERT_EQ(acc[i], accBefore[i] || mask[i] ? 1 : 0);
+        expectedOverlap += label[i] == kInBoth;
+    }
+    EXPECT_EQ(overlap, expectedOverlap);
+    const Box r = labelBox(label.data(), w, h, kRolledBefore);
+    const Box n = labelBox(label.data(), w, h, kNewInFrame);
+    EXPECT_EQ(std::tie(rolled.left, rolled.top, rolled.right, rolled.bottom),
+              std::tie(r.left, r.top, r.right, r.bottom));
+    EXPECT_EQ(std::tie(added.left, added.top, added.right, added.bottom),
+              std::tie(n.left, n.top, n.right, n.bottom));
 }
