@@ -3,11 +3,11 @@
 // unprocessed frames and the firmware update.
 #include "scancore/driver/attributes.h"
 #include "scancore/driver/capture.h"
+#include "scancore/driver/device_info.h"
 #include "scancore/driver/device_memory.h"
 #include "scancore/driver/driver_state.h"
 #include "scancore/driver/firmware_update.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace scancore {
@@ -21,7 +21,9 @@ int openChannel(int ch) {
     return channelCheck(ch);
 }
 
-bool alphanumeric(std::uint8_t c) { return std::isalnum(c) != 0 && c < 0x80; }
+bool alphanumeric(std::uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+} // namespace
 
 ScanProductInfo productInfoFromBlock(const std::uint8_t* b) {
     ScanProductInfo info{};
@@ -39,6 +41,8 @@ ScanProductInfo productInfoFromBlock(const std::uint8_t* b) {
     }
     return info;
 }
+
+namespace {
 
 int memoryAccess(int ch, MemoryArea area, int offset, std::uint8_t* data, int length, bool write) {
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
