@@ -49,32 +49,46 @@ inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b) {
     return kMaxMatch;
 }
 
+inline std::uint32_t Load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // Longest match for the string at strstart along the chain from curMatch, longer
 // than prevLength; sets matchStart. The length is capped at the lookahead.
-unsigned LongestMatch(DeflateState& s, unsigned curMatch, unsigned prevLength) {
+__attribute__((noinline)) unsigned LongestMatch(DeflateState& s, unsigned curMatch, unsigned prevLength) {
     unsigned chain = kMaxChain;
     const std::uint8_t* window = s.window.data();
     const std::uint8_t* scan = window + s.strstart;
     unsigned best = prevLength;
     unsigned nice = std::min<unsigned>(kNiceLength, s.lookahead);
     unsigned limit = s.strstart > unsigned(kMaxDistance) ? s.strstart - kMaxDistance : 0;
+    const std::uint16_t* prev = s.prev.data();
     if (prevLength >= unsigned(kGoodLength)) chain >>= 2;
 
-    std::uint16_t scanStart = Load16(scan);
-    std::uint16_t scanEnd = Load16(scan + best - 1);
+    // A candidate can only beat `best` if it agrees on the first bytes and on
+    // the bytes around position best; equal hashes and equal first two bytes
+    // imply an equal third byte.
+    std::uint16_t scanStart16 = Load16(scan);
+    std::uint32_t scanStart32 = Load32(scan);
+    std::uint32_t scanEnd = best >= 3 ? Load32(scan + best - 3) : Load16(scan + best - 1);
     do {
         const std::uint8_t* match = window + curMatch;
-        // Equal hashes and equal first two bytes imply an equal third byte.
-        if (Load16(match + best - 1) != scanEnd || Load16(match) != scanStart) continue;
+        if (best >= 3) {
+            if (Load32(match + best - 3) != scanEnd || Load32(match) != scanStart32) continue;
+        } else if (Load16(match + best - 1) != scanEnd || Load16(match) != scanStart16) {
+            continue;
+        }
         unsigned len = 2 + CommonLength(scan + 2, match + 2);
         if (len > kMaxMatch) len = kMaxMatch;
         if (len > best) {
             s.matchStart = curMatch;
             best = len;
             if (len >= nice) break;
-            scanEnd = Load16(scan + best - 1);
+            scanEnd = Load32(scan + best - 3);
         }
-    } while ((curMatch = s.prev[curMatch & kWindowMask]) > limit && --chain != 0);
+    } while ((curMatch = prev[curMatch & kWindowMask]) > limit && --chain != 0);
     return std::min(best, s.lookahead);
 }
 

@@ -84,42 +84,44 @@ void AssignCodes(const std::uint8_t* lengths, int count, std::uint16_t* codes) {
 // 0; at least two symbols always get a code, as inflaters expect.
 void BuildLengths(DeflateState& s, const std::uint32_t* freq, int count, int maxBits,
                   std::uint8_t* lengths) {
-    std::memset(lengths, 0, count);
-    std::vector<int> used;
-    used.reserve(count);
+    constexpr int kMaxSymbols = kLiteralCodes + 2;
+    std::memset(lengths, 0, std::size_t(count));
+    int used[kMaxSymbols];
+    int n = 0;
     for (int i = 0; i < count; ++i)
-        if (freq[i]) used.push_back(i);
-    for (int dummy = 0; used.size() < 2; ++dummy)
-        if (!freq[dummy] && std::find(used.begin(), used.end(), dummy) == used.end()) used.push_back(dummy);
+        if (freq[i]) used[n++] = i;
+    for (int dummy = 0; n < 2; ++dummy)
+        if (!freq[dummy] && (n == 0 || used[0] != dummy)) used[n++] = dummy;
 
+    auto weightOf = [&](int symbol) { return std::max<std::uint32_t>(freq[symbol], 1); };
     // Least frequent first; ties by symbol for a stable result.
-    std::sort(used.begin(), used.end(), [&](int a, int b) {
-        std::uint32_t fa = std::max<std::uint32_t>(freq[a], 1), fb = std::max<std::uint32_t>(freq[b], 1);
+    std::sort(used, used + n, [&](int a, int b) {
+        std::uint32_t fa = weightOf(a), fb = weightOf(b);
         return fa != fb ? fa < fb : a < b;
     });
-    const std::size_t n = used.size();
 
     // Two-queue Huffman construction over leaves sorted by weight.
-    std::vector<std::uint64_t> weight(2 * n);
-    std::vector<int> parent(2 * n, -1);
-    for (std::size_t i = 0; i < n; ++i) weight[i] = std::max<std::uint32_t>(freq[used[i]], 1);
-    std::size_t leaf = 0, node = n, made = n;
+    std::uint64_t weight[2 * kMaxSymbols];
+    int parent[2 * kMaxSymbols];
+    for (int i = 0; i < n; ++i) weight[i] = weightOf(used[i]);
+    int leaf = 0, node = n, made = n;
     auto takeSmallest = [&]() {
         if (leaf < n && (node >= made || weight[leaf] <= weight[node])) return leaf++;
         return node++;
     };
     while (made < 2 * n - 1) {
-        std::size_t a = takeSmallest(), b = takeSmallest();
+        int a = takeSmallest(), b = takeSmallest();
         weight[made] = weight[a] + weight[b];
-        parent[a] = parent[b] = int(made);
+        parent[a] = parent[b] = made;
         ++made;
     }
-    std::vector<int> depth(2 * n - 1, 0);
-    for (std::size_t i = 2 * n - 2; i-- > 0;) depth[i] = depth[parent[i]] + 1;
+    int depth[2 * kMaxSymbols];
+    depth[2 * n - 2] = 0;
+    for (int i = 2 * n - 3; i >= 0; --i) depth[i] = depth[parent[i]] + 1;
 
-    unsigned lengthCount[64] = {};
+    unsigned lengthCount[2 * kMaxSymbols] = {};
     int deepest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         ++lengthCount[depth[i]];
         deepest = std::max(deepest, depth[i]);
     }
@@ -135,7 +137,7 @@ void BuildLengths(DeflateState& s, const std::uint32_t* freq, int count, int max
         }
     }
     // Longest codes to the least frequent symbols.
-    std::size_t at = 0;
+    int at = 0;
     for (int bits = std::min(deepest, maxBits); bits >= 1; --bits)
         for (unsigned k = 0; k < lengthCount[bits]; ++k) lengths[used[at++]] = std::uint8_t(bits);
     if (at != n) s.fail("bad code lengths");

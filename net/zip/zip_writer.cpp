@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -19,7 +20,8 @@
 
 namespace {
 
-std::uint32_t g_lastResult = kZipOk;
+// Process-wide like the rest of the interface; atomic so that two zipping threads do not race on it.
+std::atomic<std::uint32_t> g_lastResult{kZipOk};
 
 std::uint32_t Remember(std::uint32_t result) {
     g_lastResult = result;
