@@ -47,6 +47,7 @@ void RollEngine::begin(unsigned char* output)
     direction_ = 0;
     firstColumn_ = furthestColumn_ = 0;
     last_ = FrameStatistics{};
+    rolledBox_ = frameBox_ = kNoBox;
     std::memset(output_, 255, pixels);
     std::memset(working_.bytes(), 255, pixels);
     std::memset(accumulated_.bytes(), 0, pixels);
@@ -72,7 +73,7 @@ int RollEngine::stitch(const unsigned char* frame)
     if (!isFingerPresent(frame, width_, height_))
         return 0;
     buildFrameMask(frame, width_, height_, columnSums_.as<std::uint16_t>(), count_.bytes(),
-                   frameMask_.bytes());
+                   frameMask_.bytes(), &frameBox_);
     int fault = checkFaults(frame);
     if (fault != 1)
         return fault;
@@ -153,29 +154,70 @@ void RollEngine::mergeFrame(const unsigned char* frame)
 {
     const long pixels = static_cast<long>(width_) * height_;
     unsigned char* label = label_.bytes();
-    Box rolledBox, newBox;
-    const long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, width_,
-                                        height_, &rolledBox, &newBox);
+    unsigned char* weight = weight_.bytes();
+    unsigned char* working = working_.bytes();
+    // Pixels rolled before (label 1 or 3) lie in the box of the roll so far, new
+    // ones (2 or 3) in the frame's: both boxes hold every overlap pixel.
+    const Box rolledBox = rolledBox_, newBox = frameBox_;
+    const long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, pixels);
+    rolledBox_ = unite(rolledBox_, frameBox_);
+
+    blendOutside(frame, label, pixels, working);
     if (overlap > 0) {
-        double* d1 = distance1_.as<double>();
-        double* d2 = distance2_.as<double>();
-        chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
-        chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
-        // Overlap pixels lie in both boxes.
-        const Box both{std::max(rolledBox.left, newBox.left), std::max(rolledBox.top, newBox.top),
-                       std::min(rolledBox.right, newBox.right), std::min(rolledBox.bottom, newBox.bottom)};
+        const Box both = intersect(rolledBox, newBox);
+        weighOverlap(label, rolledBox, newBox, both);
         for (int y = both.top; y <= both.bottom; ++y) {
             const long row = static_cast<long>(y) * width_ + both.left;
-            blendWeights(label + row, d1 + row, d2 + row, both.right - both.left + 1,
-                         weight_.bytes() + row);
+            blendOverlap(frame + row, label + row, weight + row, both.right - both.left + 1,
+                         working + row);
         }
     }
-    blendFrame(frame, label, weight_.bytes(), pixels, working_.bytes());
 
     unsigned char* solid = solid_.bytes();
     const unsigned char* count = count_.bytes();
     for (long i = 0; i < pixels; ++i)
         solid[i] = solid[i] | (count[i] >= kSolidCount);
+}
+
+void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
+                              const Box& both)
+{
+    double* d1 = distance1_.as<double>();
+    double* d2 = distance2_.as<double>();
+    unsigned char* weight = weight_.bytes();
+    auto weigh = [&] {
+        for (int y = both.top; y <= both.bottom; ++y) {
+            const long row = static_cast<long>(y) * width_ + both.left;
+            blendWeights(label + row, d1 + row, d2 + row, both.right - both.left + 1, weight + row);
+        }
+    };
+
+    // Distances are needed only up to where the seam weight saturates: within
+    // `reach` of the overlap they are exact, beyond it they come out larger. Where
+    // one distance is beyond reach the other must then be clearly shorter, so the
+    // blend is the one the full distances give; otherwise they are computed whole.
+    const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
+    const Box near = grow(both, reach + 1, width_, height_);
+    chamferDistanceIn(label, width_, height_, kRolledBefore, intersect(rolledBox, near), d1);
+    chamferDistanceIn(label, width_, height_, kNewInFrame, intersect(newBox, near), d2);
+    const double sure = reach - 20.0;
+    for (int y = both.top; y <= both.bottom; ++y) {
+        const long row = static_cast<long>(y) * width_;
+        for (int x = both.left; x <= both.right; ++x) {
+            const long i = row + x;
+            if (label[i] != kInBoth)
+                continue;
+            const bool first = d1[i] <= reach || d2[i] <= sure;
+            const bool second = d2[i] <= reach || d1[i] <= sure;
+            if (!(first && second)) {
+                chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
+                chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
+                weigh();
+                return;
+            }
+        }
+    }
+    weigh();
 }
 
 } // namespace vz::rollcam

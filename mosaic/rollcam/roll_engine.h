@@ -4,6 +4,7 @@
 
 #include "mosaic/common/locked_buffer.h"
 #include "mosaic/rollcam/quality_rater.h"
+#include "mosaic/rollcam/stitch_stages.h"
 
 #include <cstdint>
 
@@ -51,6 +52,8 @@ public:
 private:
     int checkFaults(const unsigned char* frame);
     void mergeFrame(const unsigned char* frame);
+    void weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
+                      const Box& both);
 
     int width_ = 0, height_ = 0;
     unsigned char* output_ = nullptr;
@@ -66,6 +69,8 @@ private:
     double firstColumn_ = 0, furthestColumn_ = 0;
     int direction_ = 0;
     FrameStatistics last_;
+    // Bounding boxes of the area rolled so far and of this frame's mask.
+    Box rolledBox_ = kNoBox, frameBox_ = kNoBox;
 };
 
 } // namespace vz::rollcam

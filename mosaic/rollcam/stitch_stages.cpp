@@ -7,9 +7,32 @@
 
 namespace vz::rollcam {
 
-void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
-                    unsigned char* count, unsigned char* mask)
+Box unite(const Box& a, const Box& b)
 {
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+Box intersect(const Box& a, const Box& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+Box grow(const Box& b, int by, int width, int height)
+{
+    return {std::max(0, b.left - by), std::max(0, b.top - by), std::min(width - 1, b.right + by),
+            std::min(height - 1, b.bottom + by)};
+}
+
+void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
+                    unsigned char* count, unsigned char* mask, Box* maskBox)
+{
+    Box box{width, height, -1, -1};
     // Column sums of dark pixels over the rows of the window, kept running from
     // row to row; then, per row, window sums over columns from a prefix sum.
     std::fill(columnSums, columnSums + width, 0);
@@ -53,7 +76,18 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
             countRow[x] = static_cast<unsigned char>(c);
             maskRow[x] = c >= kMaskMinCount ? kFrameMaskOn : 0;
         }
+        if (maskBox) {
+            const unsigned char* first = std::find(maskRow, maskRow + width, kFrameMaskOn);
+            if (first != maskRow + width) {
+                int last = width - 1;
+                while (!maskRow[last])
+                    --last;
+                box = unite(box, Box{static_cast<int>(first - maskRow), y, last, y});
+            }
+        }
     }
+    if (maskBox)
+        *maskBox = box;
 }
 
 long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
@@ -66,48 +100,6 @@ long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsig
         accumulated[i] = accumulated[i] | (l == kNewInFrame);
         overlap += l == kInBoth;
     }
-    return overlap;
-}
-
-long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
-                    int width, int height, Box* rolledBox, Box* newBox)
-{
-    long overlap = 0;
-    Box rolled{width, height, -1, -1}, added{width, height, -1, -1};
-    auto extend = [](Box& b, int first, int last, int y) {
-        b.left = std::min(b.left, first);
-        b.right = std::max(b.right, last);
-        b.top = std::min(b.top, y);
-        b.bottom = y;
-    };
-    for (int y = 0; y < height; ++y) {
-        const long row = static_cast<long>(y) * width;
-        overlap += classifyPixels(mask + row, accumulated + row, label + row, width);
-        // The row's extent of each label (with the overlap) for the distance boxes.
-        const unsigned char* l = label + row;
-        int r0 = -1, r1 = -1, n0 = -1, n1 = -1;
-        for (int x = 0; x < width; ++x) {
-            const unsigned char v = l[x];
-            if (v == kBackground)
-                continue;
-            if (v != kNewInFrame) {
-                if (r0 < 0)
-                    r0 = x;
-                r1 = x;
-            }
-            if (v != kRolledBefore) {
-                if (n0 < 0)
-                    n0 = x;
-                n1 = x;
-            }
-        }
-        if (r0 >= 0)
-            extend(rolled, r0, r1, y);
-        if (n0 >= 0)
-            extend(added, n0, n1, y);
-    }
-    *rolledBox = rolled;
-    *newBox = added;
     return overlap;
 }
 
@@ -236,17 +228,34 @@ void blendWeights(const unsigned char* label, const double* d1, const double* d2
     }
 }
 
-void blendFrame(const unsigned char* frame, const unsigned char* label,
-                const unsigned char* weight, long pixels, unsigned char* working)
+void blendOutside(const unsigned char* frame, const unsigned char* label, long pixels,
+                  unsigned char* working)
 {
     for (long i = 0; i < pixels; ++i) {
         const unsigned char l = label[i], f = frame[i], w = working[i];
-        // New: the frame; outside both: the darker one; rolled before: the mosaic.
-        unsigned char v = l == kNewInFrame ? f : (l == kBackground ? std::min(w, f) : w);
-        if (l == kInBoth)
-            v = static_cast<unsigned char>(f + static_cast<int>((w - f) * kBlendTable[weight[i]]));
-        working[i] = v;
+        // New: the frame; outside both: the darker one; rolled before (and the
+        // overlap, done apart): the mosaic.
+        working[i] = l == kNewInFrame ? f : (l == kBackground ? std::min(w, f) : w);
     }
+}
+
+void blendOverlap(const unsigned char* frame, const unsigned char* label,
+                  const unsigned char* weight, long pixels, unsigned char* working)
+{
+    for (long i = 0; i < pixels; ++i) {
+        if (label[i] != kInBoth)
+            continue;
+        const int f = frame[i];
+        const double mixed = (working[i] - f) * kBlendTable[weight[i]];
+        working[i] = static_cast<unsigned char>(f + static_cast<int>(mixed));
+    }
+}
+
+void blendFrame(const unsigned char* frame, const unsigned char* label,
+                const unsigned char* weight, long pixels, unsigned char* working)
+{
+    blendOutside(frame, label, pixels, working);
+    blendOverlap(frame, label, weight, pixels, working);
 }
 
 } // namespace vz::rollcam

@@ -21,15 +21,21 @@ inline constexpr int kMaskMinCount = 20;
 
 // Dark pixels (grey < 180) counted in the 17 x 17 window around each pixel,
 // clipped at the border and saturated at 255, into `count`; `mask` is 2 where the
-// count is at least 20, else 0. `columnSums` holds `width` entries.
+// count is at least 20, else 0. `columnSums` holds `width` entries. `maskBox`,
+// when given, gets the bounding box of the mask.
 void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
-                    unsigned char* count, unsigned char* mask);
+                    unsigned char* count, unsigned char* mask, struct Box* maskBox = nullptr);
 
 // Inclusive pixel rectangle.
 struct Box {
     int left, top, right, bottom;
     bool empty() const { return left > right || top > bottom; }
 };
+
+inline constexpr Box kNoBox{1, 1, 0, 0};
+Box unite(const Box& a, const Box& b);
+Box intersect(const Box& a, const Box& b);
+Box grow(const Box& b, int by, int width, int height);
 
 // label = mask + accumulated; the accumulated mask grows by the new area.
 // Returns the number of overlap pixels.
@@ -48,11 +54,6 @@ void chamferDistance(const unsigned char* label, int width, int height, unsigned
 void chamferDistanceIn(const unsigned char* label, int width, int height, unsigned char value,
                        Box box, double* distance);
 
-// The same over a whole image, also giving the bounding boxes of the pixels
-// rolled before or overlap, and new or overlap.
-long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
-                    int width, int height, Box* rolledBox, Box* newBox);
-
 // Bounding box of the pixels labelled `value` or overlap.
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value);
 
@@ -63,7 +64,12 @@ double blendAlpha(int weight);
 void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
                   unsigned char* weight);
 
-// Merges the frame into the working image by label.
+// Merges the frame into the working image by label: blendOutside for every
+// label but the overlap, blendOverlap for the overlap; blendFrame does both.
+void blendOutside(const unsigned char* frame, const unsigned char* label, long pixels,
+                  unsigned char* working);
+void blendOverlap(const unsigned char* frame, const unsigned char* label,
+                  const unsigned char* weight, long pixels, unsigned char* working);
 void blendFrame(const unsigned char* frame, const unsigned char* label,
                 const unsigned char* weight, long pixels, unsigned char* working);
 

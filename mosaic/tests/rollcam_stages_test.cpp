@@ -2,6 +2,7 @@
 #include "mosaic/rollcam/finger_presence.h"
 #include "mosaic/rollcam/roll_engine.h"
 #include "mosaic/rollcam/stitch_stages.h"
+#include "mosaic/tests/roll_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ TEST(RollcamEngine, NoFingerLeavesTheMosaicUntouched)
     EXPECT_EQ(out, before);
 }
 
-TEST(RollcamClassify, LabelsGrowTheRolledAreaAndBoundTheDistanceBoxes)
+TEST(RollcamClassify, LabelsGrowTheRolledArea)
 {
     const int w = 61, h = 47;
     std::mt19937 random(5);
@@ -238,8 +239,7 @@ TEST(RollcamClassify, LabelsGrowTheRolledAreaAndBoundTheDistanceBoxes)
         acc[i] = random() % 4 == 0;
     }
     const Plane accBefore = acc;
-    Box rolled, added;
-    const long overlap = classifyPixels(mask.data(), acc.data(), label.data(), w, h, &rolled, &added);
+    const long overlap = classifyPixels(mask.data(), acc.data(), label.data(), w * h);
     long expectedOverlap = 0;
     for (int i = 0; i < w * h; ++i) {
         ASSERT_EQ(label[i], mask[i] + accBefore[i]);
@@ -247,10 +247,68 @@ TEST(RollcamClassify, LabelsGrowTheRolledAreaAndBoundTheDistanceBoxes)
         expectedOverlap += label[i] == kInBoth;
     }
     EXPECT_EQ(overlap, expectedOverlap);
-    const Box r = labelBox(label.data(), w, h, kRolledBefore);
-    const Box n = labelBox(label.data(), w, h, kNewInFrame);
-    EXPECT_EQ(std::tie(rolled.left, rolled.top, rolled.right, rolled.bottom),
-              std::tie(r.left, r.top, r.right, r.bottom));
-    EXPECT_EQ(std::tie(added.left, added.top, added.right, added.bottom),
-              std::tie(n.left, n.top, n.right, n.bottom));
+}
+
+TEST(RollcamFrameMask, BoxBoundsTheMask)
+{
+    const int w = 120, h = 90;
+    Plane frame(w * h, 255), count(w * h), mask(w * h);
+    std::vector<std::uint16_t> sums(w);
+    for (int y = 30; y < 50; ++y)
+        for (int x = 40; x < 70; ++x)
+            frame[y * w + x] = 50;
+    Box box;
+    buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data(), &box);
+    Plane label(w * h);
+    for (int i = 0; i < w * h; ++i)
+        label[i] = mask[i];
+    const Box expected = labelBox(label.data(), w, h, kNewInFrame);
+    EXPECT_EQ(std::tie(box.left, box.top, box.right, box.bottom),
+              std::tie(expected.left, expected.top, expected.right, expected.bottom));
+    EXPECT_FALSE(box.empty());
+}
+
+TEST(RollcamEngine, MatchesTheStagesRunOverWholePlanes)
+{
+    // The engine limits its distance maps to where they can change the blend;
+    // the mosaic must be the one the stages give over whole planes.
+    vz::mosaic::testing::PrintOptions po;
+    po.width = 320;
+    po.height = 320;
+    po.centreX = 160;
+    po.centreY = 165;
+    po.halfWidth = 110;
+    po.halfHeight = 140;
+    vz::mosaic::testing::SyntheticPrint print(po);
+    for (int strip : {40, 70, 140}) {
+        vz::mosaic::testing::RollOptions ro;
+        ro.strip = strip;
+        ro.step = 7;
+        const auto roll = vz::mosaic::testing::makeRoll(print, ro);
+        const int w = po.width, h = po.height;
+        const long n = static_cast<long>(w) * h;
+
+        RollEngine engine;
+        ASSERT_TRUE(engine.prepare(w, h));
+        Plane out(n);
+        engine.begin(out.data());
+
+        Plane working(n, 255), acc(n, 0), count(n), mask(n), label(n), weight(n, 0);
+        std::vector<std::uint16_t> sums(w);
+        std::vector<double> d1(n), d2(n);
+        for (const auto& frame : roll.frames) {
+            const int result = engine.stitch(frame.data());
+            ASSERT_EQ(result, isFingerPresent(frame.data(), w, h));
+            if (!result)
+                continue;
+            buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data());
+            if (classifyPixels(mask.data(), acc.data(), label.data(), n) > 0) {
+                chamferDistance(label.data(), w, h, kRolledBefore, d1.data());
+                chamferDistance(label.data(), w, h, kNewInFrame, d2.data());
+                blendWeights(label.data(), d1.data(), d2.data(), n, weight.data());
+            }
+            blendFrame(frame.data(), label.data(), weight.data(), n, working.data());
+            ASSERT_EQ(out, working) << "strip " << strip << " frame " << engine.frames();
+        }
+    }
 }
