@@ -217,7 +217,8 @@ WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, std::size_t inStride, 
 struct RowScratch {
     std::vector<float> even, odd, outEven, outOdd;
 };
-constexpr int kRowPad = kMaxHalf;
+// Taps reach at most half their length past a sample of either half.
+constexpr int kRowPad = (kMaxHalf + 1) / 2;
 
 WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
     if (n < 2) {

@@ -119,6 +119,20 @@ TEST(WSQ_SUITE, DamagedSegmentsAreRefused) {
     }
 }
 
+TEST(WSQ_SUITE, LongestAcceptedFiltersStayInBounds) {
+    // 15-tap filters of arbitrary values: the image is nonsense, but every
+    // tap must land inside the data, down to subbands of a few samples.
+    auto pieces = wsqtest::split(sampleFile());
+    for (auto& p : pieces) {
+        if (p.marker != 0xFFA4) continue;
+        p.body = {15, 15};
+        for (int i = 0; i < 16; ++i) p.body.insert(p.body.end(), {std::uint8_t(i & 1), 3, 0, 0, 1, std::uint8_t(40 + i)});
+    }
+    const Decoded d = decode(wsqtest::join(pieces));
+    ASSERT_TRUE(d.ok()) << d.error;
+    EXPECT_EQ(d.image.pixels.size(), std::size_t(kW) * kH);
+}
+
 TEST(WSQ_SUITE, RawBytesAreRefused) {
     const Bytes f = sampleFile();
     const Bytes cases[] = {
