@@ -195,27 +195,28 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
     // Distances are needed only up to where the seam weight saturates: within
     // `reach` of the overlap they are exact, beyond it they come out larger. Where
     // one distance is beyond reach the other must then be clearly shorter, so the
-    // blend is the one the full distances give; otherwise they are computed whole.
-    const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
-    const Box near = grow(both, reach + 1, width_, height_);
-    chamferDistanceIn(label, width_, height_, kRolledBefore, intersect(rolledBox, near), d1);
-    chamferDistanceIn(label, width_, height_, kNewInFrame, intersect(newBox, near), d2);
-    const double sure = reach - 20.0;
-    for (int y = both.top; y <= both.bottom; ++y) {
-        const long row = static_cast<long>(y) * width_;
-        for (int x = both.left; x <= both.right; ++x) {
-            const long i = row + x;
-            if (label[i] != kInBoth)
-                continue;
-            const bool first = d1[i] <= reach || d2[i] <= sure;
-            const bool second = d2[i] <= reach || d1[i] <= sure;
-            if (!(first && second)) {
-                chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
-                chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
-                weigh();
-                return;
+    // blend is the one the full distances give. Otherwise try twice the reach,
+    // then compute them whole.
+    auto withinReach = [&](int reach) {
+        const Box near = grow(both, reach + 1, width_, height_);
+        chamferDistanceIn(label, width_, height_, kRolledBefore, intersect(rolledBox, near), d1);
+        chamferDistanceIn(label, width_, height_, kNewInFrame, intersect(newBox, near), d2);
+        const double sure = reach - 20.0;
+        for (int y = both.top; y <= both.bottom; ++y) {
+            const long row = static_cast<long>(y) * width_;
+            for (int x = both.left; x <= both.right; ++x) {
+                const long i = row + x;
+                if (label[i] == kInBoth && !((d1[i] <= reach || d2[i] <= sure) &&
+                                             (d2[i] <= reach || d1[i] <= sure)))
+                    return false;
             }
         }
+        return true;
+    };
+    const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
+    if (!withinReach(reach) && !withinReach(2 * reach)) {
+        chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
+        chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
     }
     weigh();
 }

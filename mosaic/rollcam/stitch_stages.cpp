@@ -108,38 +108,44 @@ namespace {
 constexpr double kDiagonal = 1.4142135623730951;
 
 // Forward and backward passes over rows y0..y1 and columns x0..x1 (all interior).
+constexpr int kRowsAtOnce = 4;
+
+// Forward and backward passes over rows y0..y1 and columns x0..x1 (all interior).
+// A pixel needs its row's previous pixel and three of the row before, so a few
+// rows run together, each two columns behind the one before it: their chains of
+// minima are independent and the processor overlaps them. The values are those
+// of a plain raster pass.
 void chamferPasses(double* d, int width, int x0, int y0, int x1, int y1)
 {
-    // Each pass: first the three neighbours of the row before (independent per
-    // pixel), then the running neighbour along the row. Minima do not round, so
-    // the order gives the same values as one combined step.
-    for (int y = y0; y <= y1; ++y) {
-        double* row = d + static_cast<long>(y) * width;
+    auto forward = [&](double* row, int x) {
         const double* up = row - width;
-        for (int x = x0; x <= x1; ++x) {
-            const double v = std::min(std::min(row[x], up[x - 1] + kDiagonal),
-                                      std::min(up[x] + 1.0, up[x + 1] + kDiagonal));
-            row[x] = v;
-        }
-        double left = row[x0 - 1];
-        for (int x = x0; x <= x1; ++x) {
-            left = std::min(row[x], left + 1.0);
-            row[x] = left;
-        }
-    }
-    for (int y = y1; y >= y0; --y) {
-        double* row = d + static_cast<long>(y) * width;
+        row[x] = std::min(std::min(std::min(row[x], up[x - 1] + kDiagonal), std::min(up[x] + 1.0, up[x + 1] + kDiagonal)),
+                          row[x - 1] + 1.0);
+    };
+    auto backward = [&](double* row, int x) {
         const double* down = row + width;
-        for (int x = x0; x <= x1; ++x) {
-            const double v = std::min(std::min(row[x], down[x + 1] + kDiagonal),
-                                      std::min(down[x] + 1.0, down[x - 1] + kDiagonal));
-            row[x] = v;
-        }
-        double right = row[x1 + 1];
-        for (int x = x1; x >= x0; --x) {
-            right = std::min(row[x], right + 1.0);
-            row[x] = right;
-        }
+        row[x] = std::min(std::min(std::min(row[x], down[x + 1] + kDiagonal), std::min(down[x] + 1.0, down[x - 1] + kDiagonal)),
+                          row[x + 1] + 1.0);
+    };
+    for (int y = y0; y <= y1; y += kRowsAtOnce) {
+        const int rows = std::min(kRowsAtOnce, y1 - y + 1);
+        double* first = d + static_cast<long>(y) * width;
+        for (int step = x0; step <= x1 + 2 * (rows - 1); ++step)
+            for (int k = 0; k < rows; ++k) {
+                const int x = step - 2 * k;
+                if (x >= x0 && x <= x1)
+                    forward(first + static_cast<long>(k) * width, x);
+            }
+    }
+    for (int y = y1; y >= y0; y -= kRowsAtOnce) {
+        const int rows = std::min(kRowsAtOnce, y - y0 + 1);
+        double* first = d + static_cast<long>(y) * width;
+        for (int step = x1; step >= x0 - 2 * (rows - 1); --step)
+            for (int k = 0; k < rows; ++k) {
+                const int x = step + 2 * k;
+                if (x >= x0 && x <= x1)
+                    backward(first - static_cast<long>(k) * width, x);
+            }
     }
 }
 

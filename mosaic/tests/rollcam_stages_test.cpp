@@ -101,6 +101,32 @@ TEST(RollcamChamfer, SingleSourceGivesChamferDistances)
     EXPECT_DOUBLE_EQ(d[7 * w + (w - 1)], w + h);
 }
 
+namespace {
+
+// The two passes written plainly, pixel after pixel in raster order.
+std::vector<double> plainChamfer(const Plane& label, int w, int h, unsigned char value)
+{
+    const double far = w + h, diagonal = std::sqrt(2.0);
+    std::vector<double> d(label.size());
+    for (std::size_t i = 0; i < d.size(); ++i)
+        d[i] = label[i] == value ? 0.0 : far;
+    for (int y = 1; y <= h - 2; ++y)
+        for (int x = 1; x <= w - 2; ++x) {
+            double& v = d[y * w + x];
+            v = std::min({v, d[(y - 1) * w + x - 1] + diagonal, d[(y - 1) * w + x] + 1,
+                          d[(y - 1) * w + x + 1] + diagonal, d[y * w + x - 1] + 1});
+        }
+    for (int y = h - 2; y >= 1; --y)
+        for (int x = w - 2; x >= 1; --x) {
+            double& v = d[y * w + x];
+            v = std::min({v, d[(y + 1) * w + x + 1] + diagonal, d[(y + 1) * w + x] + 1,
+                          d[(y + 1) * w + x - 1] + diagonal, d[y * w + x + 1] + 1});
+        }
+    return d;
+}
+
+} // namespace
+
 TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
 {
     const int w = 97, h = 83;
@@ -119,6 +145,7 @@ TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
         for (unsigned char value : {kRolledBefore, kNewInFrame}) {
             std::vector<double> full(w * h), cropped(w * h, -1.0);
             chamferDistance(label.data(), w, h, value, full.data());
+            ASSERT_EQ(full, plainChamfer(label, w, h, value)) << "round " << round;
             chamferDistanceIn(label.data(), w, h, value, labelBox(label.data(), w, h, value),
                               cropped.data());
             for (int i = 0; i < w * h; ++i) {
