@@ -390,3 +390,96 @@ TEST(NetSmtpText, Base64) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replies given byte for byte, to show how the client reads and answers them.
+struct ScriptedPeer {
+    TempFolder spool;
+    std::unique_ptr<PeerProcess> process;
+    ScriptedPeer(const std::string& greeting, const std::vector<std::string>& replies) {
+        std::vector<std::string> args = {"--spool", spool.path(), "--greeting", Hex(greeting)};
+        for (const auto& r : replies) args.push_back(Hex(r));
+        process = std::make_unique<PeerProcess>(NET_TEST_DIR "/smtp_script_peer.py", args);
+    }
+    unsigned short port() const { return process->port(); }
+    // What the client sent, once the peer has finished.
+    std::string received() {
+        process.reset();
+        return ReadFile(spool.file("received"));
+    }
+};
+
+void Basic(CSmtp& smtp, unsigned short port) {
+    smtp.SetServer("127.0.0.1", port);
+    smtp.SetLogin("u");
+    smtp.SetPassword("p");
+    smtp.SetSenderMail("u@vidazo.test");
+    smtp.AddRecipient("r@vidazo.test");
+}
+
+TEST(NetSmtpScript, ContinuationLinesAndBareCodesEndReplies) {
+    ScriptedPeer peer("220-first line\r\n220-second line\r\n220 ready\r\n",
+                      {"250-vidazo.test\r\n250\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 queued\r\n",
+                       "221 bye\r\n"});
+    {
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        smtp.AddMessageLine("hello");
+        ASSERT_NO_THROW(smtp.SendMail());
+    }
+    std::string sent = peer.received();
+    EXPECT_EQ(sent.rfind("EHLO ", 0), 0u) << sent;
+    EXPECT_NE(sent.find("\r\nMAIL FROM:<u@vidazo.test>\r\nRCPT TO:<r@vidazo.test>\r\nDATA\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("\r\n\r\nhello\r\n\r\n.\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - 6), "QUIT\r\n");
+    EXPECT_EQ(sent.find("AUTH"), std::string::npos) << "no AUTH offered, none tried";
+}
+
+// After a 530 the server wants nothing more on this connection: no QUIT.
+TEST(NetSmtpScript, A530DuringTheOpeningEndsWithoutQuit) {
+    struct Case {
+        const char* authReply;
+        bool quit;
+    } const cases[] = {{"530 5.7.0 Must issue a STARTTLS command first\r\n", false},
+                       {"504 5.5.4 Unrecognized authentication type\r\n", true}};
+    for (const auto& c : cases) {
+        ScriptedPeer peer("220 ready\r\n", {"250-vidazo.test\r\n250 AUTH LOGIN\r\n", c.authReply, "221 bye\r\n"});
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << "accepted";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), 303);
+        }
+        std::string sent = peer.received();
+        EXPECT_EQ(sent.find("QUIT") != std::string::npos, c.quit) << sent;
+    }
+}
+
+TEST(NetSmtpScript, AuthEqualsFormAndAttachmentLines) {
+    TempFolder dir;
+    WriteFile(dir.file("54.bin"), std::string(54, '\x01'));
+    ScriptedPeer peer("220 ready\r\n", {"250-vidazo.test\r\n250 AUTH=LOGIN\r\n", "334 VXNlcm5hbWU6\r\n",
+                                        "334 UGFzc3dvcmQ6\r\n", "235 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n",
+                                        "250 queued\r\n", "221 bye\r\n"});
+    {
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        smtp.AddAttachment(dir.file("54.bin"));
+        ASSERT_NO_THROW(smtp.SendMail());
+    }
+    std::string sent = peer.received();
+    EXPECT_NE(sent.find("AUTH LOGIN\r\n" + Base64Encode("u") + "\r\n" + Base64Encode("p") + "\r\n"), std::string::npos);
+    // 54 bytes: one full line of 72 characters, then the empty line of the last piece.
+    std::string line = Base64Encode(std::string(54, '\x01'));
+    EXPECT_EQ(line.size(), 72u);
+    EXPECT_NE(sent.find("filename=\"54.bin\"\r\n\r\n" + line + "\r\n\r\n\r\n--__MESSAGE__ID__54yg6f6h6y456345--\r\n"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary=\"__MESSAGE__ID__54yg6f6h6y456345\"\r\n"),
+              std::string::npos);
+}
+
+}  // namespace
