@@ -14,7 +14,7 @@ function(vidazo_library name)
 endfunction()
 
 # vidazo_test(<name> SOURCES ... [LIBS ...] [OWN_MAIN])
-# A GoogleTest executable registered with CTest test by test. OWN_MAIN is for
+# A GoogleTest executable registered with CTest test by test, each run on a private X server. OWN_MAIN is for
 # tests that need a QApplication: they write main() themselves.
 function(vidazo_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
@@ -25,6 +25,9 @@ function(vidazo_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
   endif()
+  # Each test program gets an X server of its own (see scripts/with-display).
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-display)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
