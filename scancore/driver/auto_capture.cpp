@@ -86,7 +86,12 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
         result.code = rc;
         return result;
     }
-    const int width = d.captureWindow.width, height = d.captureWindow.height;
+    int width, height;
+    {
+        vz::LockGuard guard(d.frameWorkLock);
+        width = d.captureWindow.width;
+        height = d.captureWindow.height;
+    }
     std::vector<std::uint8_t> frame;
     try {
         frame.resize(static_cast<std::size_t>(width) * height);

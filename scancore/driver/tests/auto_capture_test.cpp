@@ -25,8 +25,14 @@ std::vector<std::uint8_t> blankPicture() {
     return std::vector<std::uint8_t>(scansim::kSensorSide * scansim::kSensorSide, 240);
 }
 
+// Changes the picture and, while the scanner streams, lets frames of the old one pass.
 void showPicture(const std::vector<std::uint8_t>& p) {
     scansim::setPicture(p.data(), scansim::kSensorSide, scansim::kSensorSide);
+    if (!scansim::streaming())
+        return;
+    const std::uint64_t sent = scansim::framesSent();
+    for (int i = 0; i < 1000 && scansim::framesSent() < sent + 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 // Only a small patch of the print: fewer finger blocks, a lower score.

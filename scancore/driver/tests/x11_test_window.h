@@ -18,6 +18,11 @@ public:
         const int screen = DefaultScreen(display_);
         window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, width, height, 0,
                                       BlackPixel(display_, screen), BlackPixel(display_, screen));
+        // Tests may share one X server: the backing store keeps what was drawn readable
+        // even where another test's window lies on top.
+        XSetWindowAttributes attributes;
+        attributes.backing_store = Always;
+        XChangeWindowAttributes(display_, window_, CWBackingStore, &attributes);
         XSelectInput(display_, window_, StructureNotifyMask);
         XMapWindow(display_, window_);
         XEvent event;
