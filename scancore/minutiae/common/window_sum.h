@@ -53,7 +53,18 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
         const int rowsIn = std::max(0, std::min(hi, added - 1) - std::max(lo, removed) + 1);
         std::int32_t sum[N] = {};
         int cl = g.x0, ch = g.x0 - 1;  // columns now in the running sum
+        // Where the whole window lies inside the region, one column enters and one leaves.
+        const int fastFrom = g.x0 + r + 1, fastTo = g.x1 - r;
         for (int x = 0; x < width; ++x) {
+            if (x >= fastFrom && x <= fastTo && ch == x + r - 1 && cl == x - r - 1) {
+                const std::int32_t* in = &column[(x + r - g.x0) * N];
+                const std::int32_t* out = &column[(x - r - 1 - g.x0) * N];
+                for (int c = 0; c < N; ++c) sum[c] += in[c] - out[c];
+                ++ch;
+                ++cl;
+                emit(x, y, static_cast<const std::int32_t*>(sum), rowsIn * (2 * r + 1));
+                continue;
+            }
             const int wlo = std::max(x - r, g.x0), whi = std::min(x + r, g.x1);
             while (ch < whi) {
                 ++ch;

@@ -23,23 +23,23 @@ bool NearSingular(int x, int y, const SingularList& points) {
 
 void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
     const std::vector<std::uint8_t> source(image, image + s.width * s.height);
+    const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            image[y * s.width + x] = static_cast<std::uint8_t>(
-                SmoothAlongRidge(source.data(), s.width, s.height, orientation[y * s.width + x], x, y));
+            image[y * s.width + x] = static_cast<std::uint8_t>(smoother.At(orientation[y * s.width + x], x, y));
 }
 
 void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes) {
     const int n = s.width * s.height;
     std::vector<std::uint8_t> own(n), source(n);
+    const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
         std::fill(own.begin(), own.end(), 0);
         EstimateOrientationImage(image, s.width, s.height, r, own.data(), nullptr);
         std::copy(image, image + n, source.begin());
         for (int i = 0; i < n; ++i) {
             if (!Reliable(orientation[i])) continue;
-            image[i] = static_cast<std::uint8_t>(
-                SmoothAlongRidge(source.data(), s.width, s.height, own[i], i % s.width, i / s.width));
+            image[i] = static_cast<std::uint8_t>(smoother.At(own[i], i % s.width, i / s.width));
         }
     }
 }
@@ -63,14 +63,14 @@ void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const 
 void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s) {
     const int n = s.width * s.height;
     std::vector<std::uint8_t> source(n);
+    const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (;;) {
         bool any = false;
         std::copy(image, image + n, source.begin());
         for (int i = 0; i < n; ++i) {
             if ((work[i] & 7) == 0) continue;
             any = true;
-            image[i] = static_cast<std::uint8_t>(
-                SmoothAlongRidge(source.data(), s.width, s.height, orientation[i], i % s.width, i / s.width));
+            image[i] = static_cast<std::uint8_t>(smoother.At(orientation[i], i % s.width, i / s.width));
             --work[i];
         }
         if (!any) return;
