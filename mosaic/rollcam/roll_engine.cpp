@@ -92,45 +92,42 @@ int RollEngine::checkFaults(const unsigned char* frame)
     const unsigned char* work = working_.bytes();
 
     FrameStatistics s;
-    double overlapColumns = 0, newColumns = 0;
+    long long overlapColumns = 0, newColumns = 0, difference = 0;
     long solidPixels = 0;
-    double difference = 0;
-    for (int y = 0; y < height_; ++y) {
+    for (int y = frameBox_.top; y <= frameBox_.bottom; ++y) {
         const long row = static_cast<long>(y) * width_;
-        // Only the stretch of the row the frame mask covers.
-        const unsigned char* first = std::find(mask + row, mask + row + width_, kFrameMaskOn);
-        if (first == mask + row + width_)
-            continue;
-        const int x0 = static_cast<int>(first - (mask + row));
-        int x1 = width_ - 1;
-        while (!mask[row + x1])
-            --x1;
-        for (int x = x0; x <= x1; ++x) {
+        // Sums without branches over the frame's box: the compiler vectorises them.
+        long overlapRow = 0, newRow = 0, solidRow = 0;
+        long long overlapColumnsRow = 0, newColumnsRow = 0, differenceRow = 0;
+        for (int x = frameBox_.left; x <= frameBox_.right; ++x) {
             const long i = row + x;
-            if (!mask[i])
-                continue;
-            if (acc[i]) {
-                ++s.overlapPixels;
-                overlapColumns += x;
-                if (solid[i] && count[i] >= kSolidCount) {
-                    ++solidPixels;
-                    difference += std::abs(frame[i] - work[i]);
-                }
-            } else {
-                ++s.newPixels;
-                newColumns += x;
-            }
+            const int inFrame = mask[i] != 0;
+            const int before = inFrame & (acc[i] != 0);
+            const int fresh = inFrame & (acc[i] == 0);
+            const int firm = before & (solid[i] != 0) & (count[i] >= kSolidCount);
+            overlapRow += before;
+            newRow += fresh;
+            overlapColumnsRow += before * x;
+            newColumnsRow += fresh * x;
+            solidRow += firm;
+            differenceRow += firm * std::abs(frame[i] - work[i]);
         }
+        s.overlapPixels += overlapRow;
+        s.newPixels += newRow;
+        overlapColumns += overlapColumnsRow;
+        newColumns += newColumnsRow;
+        solidPixels += solidRow;
+        difference += differenceRow;
     }
     const long framePixels = s.overlapPixels + s.newPixels;
     if (s.overlapPixels)
-        s.overlapColumn = overlapColumns / s.overlapPixels;
+        s.overlapColumn = static_cast<double>(overlapColumns) / s.overlapPixels;
     if (s.newPixels)
-        s.newColumn = newColumns / s.newPixels;
+        s.newColumn = static_cast<double>(newColumns) / s.newPixels;
     if (framePixels)
-        s.frameColumn = (overlapColumns + newColumns) / framePixels;
+        s.frameColumn = static_cast<double>(overlapColumns + newColumns) / framePixels;
     if (solidPixels)
-        s.overlapDifference = difference / solidPixels;
+        s.overlapDifference = static_cast<double>(difference) / solidPixels;
     last_ = s;
 
     if (solidPixels >= kDragMinPixels && s.overlapDifference > kDragDifference)

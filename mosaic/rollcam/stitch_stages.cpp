@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vz::rollcam {
@@ -41,10 +42,13 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
         for (int x = 0; x < width; ++x)
             columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (row[x] < kDarkBelow));
     }
-    // Prefix sums padded by the window radius on both sides, so that every
-    // window sum is one subtraction: pad[x + R] holds the sum of columns < x.
-    std::vector<int> pad(static_cast<std::size_t>(width) + 2 * kBoxRadius + 2, 0);
-    int* prefix = pad.data() + kBoxRadius;
+    // Window sums over columns by doubling: sums of 2, 4, 8 and 16 neighbouring
+    // column sums, then one more column, over a row padded with the radius in
+    // zeros on each side. Every step is a plain vector loop.
+    const int padded = width + 2 * kBoxRadius;
+    std::vector<std::uint16_t> work(static_cast<std::size_t>(padded) * 2 + 32, 0);
+    std::uint16_t* base = work.data();          // the padded column sums
+    std::uint16_t* sums = work.data() + padded + 16; // running window sums
     for (int y = 0; y < height; ++y) {
         if (y > 0) {
             const int enter = y + kBoxRadius, leave = y - kBoxRadius - 1;
@@ -62,27 +66,30 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
                     columnSums[x] = static_cast<std::uint16_t>(columnSums[x] - (out[x] < kDarkBelow));
             }
         }
-        int running = 0;
-        for (int x = 0; x < width; ++x) {
-            prefix[x] = running;
-            running += columnSums[x];
-        }
-        for (int x = width; x <= width + kBoxRadius + 1; ++x)
-            prefix[x] = running;
+        std::copy(columnSums, columnSums + width, base + kBoxRadius);
+        // sums[i] = base[i] + ... + base[i + span - 1], for span 2, 4, 8, 16.
+        const int n = width; // outputs needed: windows starting at 0 .. width - 1
+        for (int i = 0; i < n + 15; ++i)
+            sums[i] = static_cast<std::uint16_t>(base[i] + base[i + 1]);
+        for (int i = 0; i < n + 13; ++i)
+            sums[i] = static_cast<std::uint16_t>(sums[i] + sums[i + 2]);
+        for (int i = 0; i < n + 9; ++i)
+            sums[i] = static_cast<std::uint16_t>(sums[i] + sums[i + 4]);
+        for (int i = 0; i < n + 1; ++i)
+            sums[i] = static_cast<std::uint16_t>(sums[i] + sums[i + 8]);
         unsigned char* countRow = count + static_cast<long>(y) * width;
         unsigned char* maskRow = mask + static_cast<long>(y) * width;
         for (int x = 0; x < width; ++x) {
-            const int c = std::min(prefix[x + kBoxRadius + 1] - prefix[x - kBoxRadius], 255);
+            const int c = std::min(sums[x] + base[x + 2 * kBoxRadius], 255);
             countRow[x] = static_cast<unsigned char>(c);
             maskRow[x] = c >= kMaskMinCount ? kFrameMaskOn : 0;
         }
         if (maskBox) {
-            const unsigned char* first = std::find(maskRow, maskRow + width, kFrameMaskOn);
-            if (first != maskRow + width) {
-                int last = width - 1;
-                while (!maskRow[last])
-                    --last;
-                box = unite(box, Box{static_cast<int>(first - maskRow), y, last, y});
+            const void* first = std::memchr(maskRow, kFrameMaskOn, width);
+            if (first) {
+                const auto* last = static_cast<const unsigned char*>(memrchr(maskRow, kFrameMaskOn, width));
+                box = unite(box, Box{static_cast<int>(static_cast<const unsigned char*>(first) - maskRow), y,
+                                     static_cast<int>(last - maskRow), y});
             }
         }
     }
