@@ -224,15 +224,15 @@ TEST(WsqCodec, AcceptsOtherEncodersLayouts) {
     ASSERT_TRUE(plain.ok()) << plain.error;
     const Decoded expected = decode(plain.bytes);
     ASSERT_TRUE(expected.ok()) << expected.error;
-    const auto pieces = wsqtest::split(plain.bytes);
+    const auto segments = wsqtest::split(plain.bytes);
 
     auto firstOf = [&](unsigned marker, int skip = 0) {
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            if (pieces[i].marker == marker && skip-- == 0) return i;
-        return pieces.size();
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            if (segments[i].marker == marker && skip-- == 0) return i;
+        return segments.size();
     };
     const std::size_t dht0 = firstOf(0xFFA6), dht1 = firstOf(0xFFA6, 1);
-    ASSERT_LT(dht1, pieces.size());
+    ASSERT_LT(dht1, segments.size());
 
     struct Variant {
         const char* what;
@@ -240,13 +240,13 @@ TEST(WsqCodec, AcceptsOtherEncodersLayouts) {
     };
     std::vector<Variant> variants;
     {   // both Huffman tables in one segment before the first block
-        auto p = pieces;
+        auto p = segments;
         p[dht0].body.insert(p[dht0].body.end(), p[dht1].body.begin(), p[dht1].body.end());
         p.erase(p.begin() + dht1);
         variants.push_back({"one table segment", wsqtest::join(p)});
     }
     {   // tables under other numbers, each block naming its own
-        auto p = pieces;
+        auto p = segments;
         p[dht0].body[0] = 5;
         p[dht1].body[0] = 2;
         int block = 0;
@@ -255,8 +255,8 @@ TEST(WsqCodec, AcceptsOtherEncodersLayouts) {
         variants.push_back({"table numbers 5 and 2", wsqtest::join(p)});
     }
     {   // comments between every segment, and a restart-interval segment
-        std::vector<wsqtest::Piece> p;
-        for (const auto& q : pieces) {
+        std::vector<wsqtest::Segment> p;
+        for (const auto& q : segments) {
             p.push_back({0xFFA8, Bytes{'x', 'y'}, {}});
             p.push_back(q);
         }

@@ -16,7 +16,7 @@ namespace vz::wsq {
 namespace {
 
 using wsqtest::Bytes;
-using wsqtest::Piece;
+using wsqtest::Segment;
 
 constexpr int kW = 64, kH = 48;
 
@@ -29,7 +29,7 @@ Bytes sampleFile() {
     return e.bytes;
 }
 
-std::size_t indexOf(const std::vector<Piece>& p, unsigned marker, int skip = 0) {
+std::size_t indexOf(const std::vector<Segment>& p, unsigned marker, int skip = 0) {
     for (std::size_t i = 0; i < p.size(); ++i)
         if (p[i].marker == marker && skip-- == 0) return i;
     ADD_FAILURE() << "marker not found";
@@ -54,7 +54,7 @@ TEST(WSQ_SUITE, EveryTruncationIsRefused) {
 }
 
 TEST(WSQ_SUITE, DamagedSegmentsAreRefused) {
-    using Edit = std::function<void(std::vector<Piece>&)>;
+    using Edit = std::function<void(std::vector<Segment>&)>;
     const unsigned SOF = 0xFFA2, SOB = 0xFFA3, DTT = 0xFFA4, DQT = 0xFFA5, DHT = 0xFFA6;
     struct Case {
         const char* what;
@@ -63,7 +63,7 @@ TEST(WSQ_SUITE, DamagedSegmentsAreRefused) {
     const Case cases[] = {
         {"frame marker of another format", [&](auto& p) { p[indexOf(p, SOF)].marker = 0xFFC0; }},
         {"unknown marker", [&](auto& p) { p[indexOf(p, DTT)].marker = 0xFFAF; }},
-        {"start-of-image inside", [&](auto& p) { p.insert(p.begin() + 1, Piece{0xFFA0, {}, {}}); }},
+        {"start-of-image inside", [&](auto& p) { p.insert(p.begin() + 1, Segment{0xFFA0, {}, {}}); }},
         {"second frame header", [&](auto& p) { p.insert(p.begin() + indexOf(p, SOF), p[indexOf(p, SOF)]); }},
         {"huge dimensions", [&](auto& p) { put16(p[indexOf(p, SOF)].body, 2, 65535); put16(p[indexOf(p, SOF)].body, 4, 65535); }},
         {"zero width", [&](auto& p) { put16(p[indexOf(p, SOF)].body, 4, 0); }},
@@ -109,9 +109,9 @@ TEST(WSQ_SUITE, DamagedSegmentsAreRefused) {
              p[indexOf(p, SOB)].coded = {0x00};
          }},
     };
-    const auto pieces = wsqtest::split(sampleFile());
+    const auto segments = wsqtest::split(sampleFile());
     for (const Case& c : cases) {
-        auto p = pieces;
+        auto p = segments;
         c.edit(p);
         const Decoded d = decode(wsqtest::join(p));
         EXPECT_FALSE(d.ok()) << c.what;
@@ -122,13 +122,13 @@ TEST(WSQ_SUITE, DamagedSegmentsAreRefused) {
 TEST(WSQ_SUITE, LongestAcceptedFiltersStayInBounds) {
     // 15-tap filters of arbitrary values: the image is nonsense, but every
     // tap must land inside the data, down to subbands of a few samples.
-    auto pieces = wsqtest::split(sampleFile());
-    for (auto& p : pieces) {
+    auto segments = wsqtest::split(sampleFile());
+    for (auto& p : segments) {
         if (p.marker != 0xFFA4) continue;
         p.body = {15, 15};
         for (int i = 0; i < 16; ++i) p.body.insert(p.body.end(), {std::uint8_t(i & 1), 3, 0, 0, 1, std::uint8_t(40 + i)});
     }
-    const Decoded d = decode(wsqtest::join(pieces));
+    const Decoded d = decode(wsqtest::join(segments));
     ASSERT_TRUE(d.ok()) << d.error;
     EXPECT_EQ(d.image.pixels.size(), std::size_t(kW) * kH);
 }

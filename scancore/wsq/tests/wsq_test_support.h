@@ -45,23 +45,23 @@ inline int maxDifference(const Bytes& a, const Bytes& b) {
     return m;
 }
 
-// A file as a list of pieces: each marker with its segment, a block header
+// A file as a list of segments: each marker with its segment, a block header
 // carrying its coded data along.
-struct Piece {
+struct Segment {
     unsigned marker;
     Bytes body;   // the segment without marker and length
     Bytes coded;  // coded data after a block header
 };
 
-inline std::vector<Piece> split(const Bytes& f) {
-    std::vector<Piece> out;
+inline std::vector<Segment> split(const Bytes& f) {
+    std::vector<Segment> out;
     std::size_t i = 2;  // after the start-of-image marker
     while (i + 1 < f.size()) {
         const unsigned m = f[i] << 8 | f[i + 1];
         i += 2;
         if (m == 0xFFA1) break;
         const std::size_t len = f[i] << 8 | f[i + 1];
-        Piece p{m, Bytes(f.begin() + i + 2, f.begin() + i + len), {}};
+        Segment p{m, Bytes(f.begin() + i + 2, f.begin() + i + len), {}};
         i += len;
         if (m == 0xFFA3) {
             std::size_t j = i;
@@ -74,9 +74,9 @@ inline std::vector<Piece> split(const Bytes& f) {
     return out;
 }
 
-inline Bytes join(const std::vector<Piece>& pieces) {
+inline Bytes join(const std::vector<Segment>& segments) {
     Bytes f = {0xFF, 0xA0};
-    for (const Piece& p : pieces) {
+    for (const Segment& p : segments) {
         const std::size_t len = p.body.size() + 2;
         f.insert(f.end(), {std::uint8_t(p.marker >> 8), std::uint8_t(p.marker),
                            std::uint8_t(len >> 8), std::uint8_t(len)});
