@@ -86,7 +86,10 @@ TEST(NetDlgDown, CancelEndsTheDownload) {
     Fixture f;
     QString local = QString::fromStdString(f.out.file("big.bin"));
     CDlgDown dialog(f.url("/drip/400000"), local);
-    while (dialog.ui().progressBar->value() == 0) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.ui().progressBar->value() == 0 && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     dialog.ui().actionButton->click();
     ASSERT_TRUE(WaitForCaption(dialog, "重新下载"));
     EXPECT_FALSE(dialog.succeeded());

@@ -144,7 +144,9 @@ TEST(NetHttpUpload, CancelStopsBeforeTheNextChunk) {
     upload.AddFile("upfile", dir.file("big.zip"));
     bool result = true;
     std::thread worker([&] { result = upload.Post("127.0.0.1", "/updangan.asp", peer.port()); });
-    while (upload.GetProgress() < 5) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (upload.GetProgress() < 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     upload.Cancel();
     worker.join();
     EXPECT_FALSE(result);

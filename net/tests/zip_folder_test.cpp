@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <ctime>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -63,6 +66,12 @@ struct RecordFolder {
         ::mkdir((folder + "/照片").c_str(), 0700);
         WriteFile(folder + "/照片/x.jpg", "not in the archive");
         WriteFile(archive, "old archive of an earlier upload");
+        // Access times ahead of the change time are left alone by reads, so two
+        // archives of this folder carry the same times.
+        std::time_t now = std::time(nullptr);
+        struct timespec times[2] = {{now + 3600, 0}, {now - 3600, 0}};
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
     }
 };
 
