@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -480,6 +484,49 @@ TEST(NetSmtpScript, AuthEqualsFormAndAttachmentLines) {
         << sent;
     EXPECT_NE(sent.find("Content-Type: multipart/mixed; boundary=\"__MESSAGE__ID__54yg6f6h6y456345\"\r\n"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The size limit is checked before any connection: a size that passes goes on to
+// connect (and fails there, as nobody listens), one past the limit stops at once.
+TEST(NetSmtpText, AttachmentSizeLimitIsCheckedFirst) {
+    TempFolder dir;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    struct Case {
+        std::uint64_t first, second;
+        int id;
+    } const cases[] = {
+        {51200ull << 10, 0, 104},
+        {50000ull << 10, (1200ull << 10) + 1023, 104},
+        {50000ull << 10, 1201ull << 10, 405},
+    };
+    WriteFile(dir.file("a.bin"), "");
+    WriteFile(dir.file("b.bin"), "");
+    for (const auto& c : cases) {
+        std::filesystem::resize_file(dir.file("a.bin"), 0);
+        std::filesystem::resize_file(dir.file("a.bin"), c.first);  // sparse: no disk used
+        std::filesystem::resize_file(dir.file("b.bin"), c.second);
+        CSmtp smtp;
+        Basic(smtp, ntohs(a.sin_port));
+        smtp.AddAttachment(dir.file("a.bin"));
+        smtp.AddAttachment(dir.file("b.bin"));
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << "sent";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), c.id) << c.first + c.second;
+        }
+    }
+    ::close(fd);
 }
 
 }  // namespace
