@@ -7,9 +7,9 @@
 
 namespace scancore {
 
-// Code of LIVESCAN_WSQToBitmap for data the codec cannot decode. Negative, so that no
-// host takes it for success.
-inline constexpr int kWsqDecodeFailed = -101;
+// Code of LIVESCAN_WSQToBitmap for data the codec cannot decode: the caller's data is not
+// a WSQ image. Negative, so that no host takes it for success.
+inline constexpr int kWsqDecodeFailed = -1;
 // The codec's bit rate for compression ratio 1 (ratios 1..40 divide it).
 inline constexpr double kWsqBaseBitrate = 7.5;
 inline constexpr int kWsqPixelsPerInch = 500;

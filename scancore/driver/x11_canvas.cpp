@@ -159,10 +159,13 @@ bool X11Canvas::draw(VzWindowId window, const ScanVideoRect& target, const std::
         }
     }
 
+    // On a 32-bit visual the bits beside the colours are alpha: the frame is opaque.
+    const unsigned long colourBits = visual->red_mask | visual->green_mask | visual->blue_mask;
+    const unsigned long alpha = a.depth == 32 ? 0xFFFFFFFFul & ~colourBits : 0;
     unsigned long colour[256];
     for (int i = 0; i < 256; ++i)
         colour[i] = toMask(palette[i][0], visual->red_mask) | toMask(palette[i][1], visual->green_mask) |
-                    toMask(palette[i][2], visual->blue_mask);
+                    toMask(palette[i][2], visual->blue_mask) | alpha;
     std::vector<int> sourceColumn(w);
     for (int x = 0; x < w; ++x)
         sourceColumn[x] = static_cast<int>(static_cast<long long>(left + x - target.left) * width / targetW);

@@ -275,7 +275,7 @@ TEST_F(Conversions, WsqToBitmapRefusesAndTellsTheSizeItNeeds) {
         length = int(bmp.size());
         const int rc = LIVESCAN_WSQToBitmap(bad->data(), int(bad->size()), bmp.data(), &length);
         EXPECT_LT(rc, 0) << "a failed decode is never mistaken for success";
-        EXPECT_EQ(rc, LIVESCAN_ERROR_DEVICE_DENIED);
+        EXPECT_EQ(rc, LIVESCAN_ERROR_PARAMETER) << "not a WSQ image";
         EXPECT_EQ(length, 0);
     }
 
