@@ -40,10 +40,11 @@ TEST(WsqHuffman, EscapesAtEveryRangeBoundary) {
 }
 
 TEST(WsqHuffman, SkewedCountsStayWithinSixteenBitsWithoutAnAllOnesCode) {
-    // Counts doubling symbol after symbol would need codes of 24 bits.
+    // Counts doubling symbol after symbol would need codes of 21 bits.
+    constexpr int kSymbols = 21;
     std::vector<Symbol> symbols;
-    for (int s = 0; s < 24; ++s)
-        for (long i = 0; i < (1L << s); i += 1 + (1L << s) / 4096) symbols.push_back({static_cast<std::uint8_t>(107 + s), 0, 0});
+    for (int s = 0; s < kSymbols; ++s)
+        symbols.insert(symbols.end(), std::size_t{1} << s, Symbol{static_cast<std::uint8_t>(107 + s), 0, 0});
     const HuffmanTable t = buildTable(symbols);
     double kraft = 0;
     std::size_t codes = 0;
@@ -51,8 +52,9 @@ TEST(WsqHuffman, SkewedCountsStayWithinSixteenBitsWithoutAnAllOnesCode) {
         kraft += t.counts[len - 1] / double(1 << len);
         codes += t.counts[len - 1];
     }
-    EXPECT_EQ(codes, 24u);
-    EXPECT_EQ(t.symbols.size(), 24u);
+    EXPECT_EQ(codes, std::size_t(kSymbols));
+    EXPECT_EQ(t.symbols.size(), std::size_t(kSymbols));
+    EXPECT_GT(t.counts[15], 0) << "the longest codes were not limited";
     EXPECT_LT(kraft, 1.0);  // room is left for the all-ones code
     std::vector<std::uint8_t> coded;
     writeCoded(coded, symbols, t);
