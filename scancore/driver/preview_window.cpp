@@ -132,10 +132,6 @@ void run(std::stop_token stop) {
         showFrame(p, canvas, drawn, frame.data(), width, height);
     }
     canvas.redraw(drawn);
-    {
-        std::lock_guard<std::mutex> guard(p.state);
-        p.palette = greyPalette();
-    }
     p.frameArrived.notify_all();
 }
 
@@ -225,6 +221,10 @@ int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target) {
     }
     if (running)
         return LIVESCAN_SUCCESS;
+    {
+        std::lock_guard<std::mutex> state(p.state);
+        p.palette = greyPalette();  // every preview starts grey
+    }
     if (p.thread) {  // ended on its own, or asked to stop from inside
         if (onPreviewThread)
             p.retired.push_back(std::move(p.thread));
