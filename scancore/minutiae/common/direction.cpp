@@ -58,14 +58,4 @@ int IntSqrt(int v) {
     return (v - r * r > r) ? r + 1 : r;
 }
 
-int DirectionDifference(int a, int b) {
-    int d = std::abs(a - b) % kTurn;
-    return d > kHalfTurn ? kTurn - d : d;
-}
-
-int OrientationDifference(int a, int b) {
-    int d = std::abs(a - b) % kHalfTurn;
-    return d > 60 ? kHalfTurn - d : d;
-}
-
 }  // namespace vz::fp

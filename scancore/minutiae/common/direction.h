@@ -22,8 +22,18 @@ const DirectionTables& Tables();
 
 int DirectionBetween(int x1, int y1, int x2, int y2);
 int IntSqrt(int v);
-int DirectionDifference(int a, int b);    // folded to 0..120
-int OrientationDifference(int a, int b);  // folded to 0..60
+// |a - b| folded to 0..120 on the circle of 240.
+inline int DirectionDifference(int a, int b) {
+    int d = a > b ? a - b : b - a;
+    if (d >= kTurn) d %= kTurn;
+    return d > kHalfTurn ? kTurn - d : d;
+}
+// |a - b| folded to 0..60 on the circle of 120.
+inline int OrientationDifference(int a, int b) {
+    int d = a > b ? a - b : b - a;
+    if (d >= kHalfTurn) d %= kHalfTurn;
+    return d > 60 ? kHalfTurn - d : d;
+}
 inline int WrapDirection(int d) { d %= kTurn; return d < 0 ? d + kTurn : d; }
 inline int WrapOrientation(int d) { d %= kHalfTurn; return d < 0 ? d + kHalfTurn : d; }
 

@@ -22,7 +22,7 @@ struct Pair {
 };
 
 struct PairIndex {
-    std::vector<Pair> entries;  // sorted by line direction bin
+    std::vector<Pair> entries;  // by line direction bin, in the order filed within a bin
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
     void Build(std::vector<Pair>& unsorted) {
@@ -77,8 +77,14 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
             if (d2 >= 400 && d2 < 40000) pairs.push_back(MakePair(q, a, b));
         }
     if (pairs.size() >= 150) {
-        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& l, const Pair& r) { return l.length < r.length; });
-        pairs.resize(150);
+        // Counting sort on the length keeps the shortest 150 in the order they were found.
+        std::vector<int> count(302, 0);
+        for (const Pair& p : pairs) ++count[std::min<int>(p.length, 300) + 1];
+        for (int i = 1; i < 302; ++i) count[i] += count[i - 1];
+        std::vector<Pair> sorted(pairs.size());
+        for (const Pair& p : pairs) sorted[count[std::min<int>(p.length, 300)]++] = p;
+        sorted.resize(150);
+        pairs.swap(sorted);
     }
     index.longest = 0;
     std::vector<Pair> filed;
@@ -224,16 +230,20 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     std::vector<int> bestPerReference(h, 0);
     for (int pi = 0; pi < static_cast<int>(probe.size()); ++pi) {
         const Pair& pp = probe[pi];
-        for (int d = -12; d <= 12; ++d) {
-            const int bin = WrapDirection(pp.line + d);
-            for (int qi = reference.binStart[bin]; qi < reference.binStart[bin + 1]; ++qi) {
+        // The bins within 12 of the probe's line direction are one or two runs of entries.
+        const int lo = pp.line - 12, hi = pp.line + 12;
+        int runs[2][2] = {{reference.binStart[std::max(lo, 0)], reference.binStart[std::min(hi, 239) + 1]}, {0, 0}};
+        if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
+        else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
+        for (const auto& run : runs) {
+            for (int qi = run[0]; qi < run[1]; ++qi) {
                 const Pair& qp = reference.entries[qi];
+                const int dl = std::abs(pp.length - qp.length);
+                if (dl >= 10) continue;
                 const int a1 = DirectionDifference(pp.rel1, qp.rel1);
                 if (a1 >= 6) continue;
                 const int a2 = DirectionDifference(pp.rel2, qp.rel2);
                 if (a2 >= 6) continue;
-                const int dl = std::abs(pp.length - qp.length);
-                if (dl >= 10) continue;
                 const int dev = IntSqrt(a2 * a2 + dl * dl + a1 * a1);
                 if (11 - dev < 0) continue;
                 const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
