@@ -27,7 +27,6 @@ extern "C" {
 #define LIVESCAN_ERROR_FILE_NOT_WRITTEN (-105)
 #define LIVESCAN_ERROR_AUTO_TIMEOUT     (-107) /* automatic capture timed out */
 #define LIVESCAN_ERROR_AUTO_CANCELLED   (-108) /* automatic capture cancelled */
-#define LIVESCAN_WSQ_DECODE_FAILED       155   /* LIVESCAN_WSQToBitmap: the codec failed */
 
 /* LIVESCAN_GetDeviceState results (beside the negative codes). */
 #define LIVESCAN_STATE_READY             1
