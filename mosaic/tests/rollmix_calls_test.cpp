@@ -2,10 +2,14 @@
 // order, argument checks.
 #include "mosaic/rollmix/rollmix_extras.h"
 #include "mosaic/tests/loaded_mosaic.h"
+#include "mosaic/tests/roll_generator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -217,4 +221,59 @@ TEST_F(Rollmix, ImageEnhanceStretchesACopy)
     // lo = 90, hi = 149: 100 -> (10 * 210 / 59) + 45 = 80, 149 and up -> 255.
     EXPECT_EQ(out[0], 80);
     EXPECT_EQ(out[49], 255);
+}
+
+TEST_F(Rollmix, FrameInsideTheRolledAreaLeavesTheOutput)
+{
+    vz::mosaic::testing::PrintOptions po;
+    po.width = 640;
+    po.height = 480;
+    po.centreY = 240;
+    po.halfHeight = 220;
+    vz::mosaic::testing::SyntheticPrint print(po);
+    const auto roll = vz::mosaic::testing::makeRoll(print);
+    ASSERT_EQ(t().Init(), 1);
+    std::vector<unsigned char> out(640 * 480);
+    ASSERT_EQ(t().Start(out.data(), 640, 480), 1);
+    for (int k = 0; k < 12; ++k) {
+        std::vector<unsigned char> frame = roll.frames[k];
+        ASSERT_EQ(t().DoMosaic(frame.data(), 640, 480), 1) << k;
+    }
+    const std::vector<unsigned char> before = out;
+    std::vector<unsigned char> back = roll.frames[6]; // within what was rolled
+    EXPECT_EQ(t().DoMosaic(back.data(), 640, 480), 1);
+    EXPECT_EQ(out, before);
+}
+
+TEST_F(Rollmix, RollCallsFromTwoThreadsStayConsistent)
+{
+    // A capture thread stitches while the dialog stops and restarts the roll:
+    // every call runs under the library's one lock.
+    vz::mosaic::testing::SyntheticPrint print;
+    const auto roll = vz::mosaic::testing::makeRoll(print);
+    ASSERT_EQ(t().Init(), 1);
+    std::vector<unsigned char> out(640 * 640);
+    ASSERT_EQ(t().Start(out.data(), 640, 640), 1);
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    std::thread stitcher([&] {
+        std::vector<std::vector<unsigned char>> frames = roll.frames;
+        for (int i = 0; !done; ++i) {
+            const int r = t().DoMosaic(frames[i % frames.size()].data(), 640, 640);
+            if (r != 1 && r != 0 && r != -7)
+                ++unexpected;
+            // Frames come at the camera's pace; a waiting call gets its turn in between.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(t().Stop(), 1);
+        EXPECT_EQ(t().Start(out.data(), 640, 640), 1);
+        std::vector<unsigned char> copy = out;
+        EXPECT_GE(t().ImageQuality(copy.data(), 640, 640), 0);
+    }
+    done = true;
+    stitcher.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(t().Close(), 1);
 }
