@@ -269,8 +269,9 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     for (int w : bestPerReference) g += w;
     g /= 100;
     const long y = static_cast<long>(matches.size());
+    // Many matches of little weight each: chance agreement, given up.
     if (align && 2 * g < 5 * y && g < 3 * T) {
-        result.score = Calibrate(Estimate(g, h));
+        result.score = std::min(Calibrate(Estimate(g, h)), T / 2 - 1);
         return result;
     }
     result.score = Calibrate(Estimate(g, h));
