@@ -358,8 +358,8 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
         const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
         if (!inCommon(p, p1) || !inCommon(p, p2) || !inCommon(q, q1) || !inCommon(q, q2)) continue;
-        if (Sq(p1.x - q1.x) + Sq(p1.y - q1.y) > 144 || Sq(p2.x - q2.x) + Sq(p2.y - q2.y) > 144) continue;
-        if (DirectionDifference(p1.angle, q1.angle) > 12 || DirectionDifference(p2.angle, q2.angle) > 12) continue;
+        if (Sq(p1.x - q1.x) + Sq(p1.y - q1.y) > 256 || Sq(p2.x - q2.x) + Sq(p2.y - q2.y) > 256) continue;
+        if (DirectionDifference(p1.angle, q1.angle) > 16 || DirectionDifference(p2.angle, q2.angle) > 16) continue;
         bestPerReference[m.reference] = std::max(bestPerReference[m.reference], m.weight);
         matchedP[pp.first] = matchedP[pp.second] = true;
     }

@@ -46,7 +46,7 @@ TEST(MinutiaeDataset, SameFingerScoresAboveDifferentFingers) {
     g /= genuine.size();
     m /= impostor.size();
     EXPECT_GT(g, m + 0.4) << "genuine mean " << g << ", impostor mean " << m;
-    EXPECT_LT(eer, 0.08);
+    EXPECT_LT(eer, 0.05);  // 4.3 % measured
     RecordProperty("equal_error_rate", std::to_string(eer));
 }
 
