@@ -174,17 +174,21 @@ TEST(MinutiaeExportMatch, LegacyTemplatesAreComparedWithEachOtherAndWithTaggedOn
     float score = 0;
     ASSERT_EQ(LIVESCAN_FeatureMatchMem(legacy.data(), legacy.data(), &score), 1);
     EXPECT_GT(score, 0.5f);
-    // A tagged template of the same minutiae goes to the tagged matcher; legacy minutiae
-    // carry a spread of 30, so a tagged one with that spread agrees in every weight.
-    FeatureRecord flat = r;
-    for (int i = 0; i < flat.minutiaCount; ++i) flat.minutiae[i].orientationSpread = 30;
-    Bytes tagged(1024);
-    EncodeTemplate(flat, tagged.data());
-    ASSERT_EQ(LIVESCAN_FeatureMatchMem(legacy.data(), tagged.data(), &score), 1);
-    EXPECT_GT(score, 0.5f);
+    // A tagged template goes to the tagged matcher, whose grid factor counts against the
+    // flat grid of a converted template: the same minutiae still score above other ones.
+    Bytes tagged(1024), other(1024);
     EncodeTemplate(r, tagged.data());
-    ASSERT_EQ(LIVESCAN_FeatureMatchMem(legacy.data(), tagged.data(), &score), 1);
-    EXPECT_GT(score, 0.0f);
+    PrintSpec otherSpec = spec;
+    for (auto& sp : otherSpec.spirals) { sp.x = 400 - sp.x; sp.sign = -sp.sign; }
+    const Bytes otherImage = testing::RenderPrint(otherSpec);
+    FeatureRecord o;
+    ASSERT_EQ(ExtractFeatures(otherImage.data(), 400, 400, o), kExtractOk);
+    EncodeTemplate(o, other.data());
+    float same = 0, different = 0;
+    ASSERT_EQ(LIVESCAN_FeatureMatchMem(legacy.data(), tagged.data(), &same), 1);
+    ASSERT_EQ(LIVESCAN_FeatureMatchMem(legacy.data(), other.data(), &different), 1);
+    EXPECT_GT(same, different);
+    EXPECT_GT(same, 0.1f);
     // Too few legacy minutiae cannot be converted.
     Bytes few = legacy;
     few[0] = 2;
