@@ -48,8 +48,9 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
         width, height, r, InnerImage(width, height),
         [&](int x, int y, std::int32_t* out) { PixelVariation(image, width, x, y, out); },
         [&](int x, int y, const std::int32_t* sums, int) {
-            const OrientationEstimate e = EstimateFromSums(sums);
             std::uint8_t& o = orientation[y * width + x];
+            if (!anisotropy && (o & 0x80)) return;  // an orientation-only pass skips unreliable pixels
+            const OrientationEstimate e = EstimateFromSums(sums);
             o = static_cast<std::uint8_t>((o & 0x80) | e.orientation);
             if (anisotropy) anisotropy[y * width + x] = static_cast<std::uint8_t>(e.anisotropy);
         });

@@ -33,7 +33,8 @@ inline OrientationEstimate EstimateFromSums(const std::int32_t* sums) {
 }
 
 // Orientation image of a grey image, each pixel estimated over the 25 x 25 window around
-// it (rows and columns 1..size-2); bit 7 of `orientation` is kept. anisotropy may be null.
+// it (rows and columns 1..size-2); bit 7 of `orientation` is kept. anisotropy may be null,
+// and then pixels whose bit 7 is set are left as they are.
 void EstimateOrientationImage(const std::uint8_t* image, int width, int height, int r,
                               std::uint8_t* orientation, std::uint8_t* anisotropy);
 

@@ -34,7 +34,8 @@ void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int pass
     std::vector<std::uint8_t> own(n), source(n);
     const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
-        std::fill(own.begin(), own.end(), 0);
+        // Only reliable pixels are smoothed: the others get no estimate.
+        for (int i = 0; i < n; ++i) own[i] = Reliable(orientation[i]) ? 0 : kUnreliable;
         EstimateOrientationImage(image, s.width, s.height, r, own.data(), nullptr);
         std::copy(image, image + n, source.begin());
         for (int i = 0; i < n; ++i) {
