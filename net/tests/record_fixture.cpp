@@ -1,5 +1,6 @@
 #include "net/tests/record_fixture.h"
 
+#include "platform/testing/sample_prints.h"
 #include "platform/text.h"
 
 #include <QBuffer>
@@ -17,44 +18,10 @@
 
 namespace vz::nettest {
 
-namespace {
-
-std::uint32_t U32(const std::string& d, std::size_t at) {
-    return std::uint32_t(std::uint8_t(d[at])) | std::uint32_t(std::uint8_t(d[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(d[at + 2])) << 16 | std::uint32_t(std::uint8_t(d[at + 3])) << 24;
-}
-std::uint16_t U16(const std::string& d, std::size_t at) {
-    return std::uint16_t(std::uint8_t(d[at]) | std::uint8_t(d[at + 1]) << 8);
-}
-
-}  // namespace
-
 std::optional<GreyImage> SampleFingerprint(int index) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/work/shared/data/fingerprints/fvc2002-db1b/%d_%d.tif",
-                  101 + (index / 8) % 10, 1 + index % 8);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string d((std::istreambuf_iterator<char>(in)), {});
-    // Little-endian, uncompressed, one strip of 8-bit grey: all the set uses.
-    if (d.size() < 8 || d.compare(0, 4, "II*\0", 4) != 0) return std::nullopt;
-    std::size_t ifd = U32(d, 4);
-    int count = U16(d, ifd);
-    GreyImage img;
-    std::size_t strip = 0;
-    for (int i = 0; i < count; ++i) {
-        std::size_t at = ifd + 2 + 12 * std::size_t(i);
-        std::uint16_t tag = U16(d, at), type = U16(d, at + 2);
-        std::uint32_t value = type == 3 ? U16(d, at + 8) : U32(d, at + 8);
-        if (tag == 256) img.width = int(value);
-        if (tag == 257) img.height = int(value);
-        if (tag == 259 && value != 1) return std::nullopt;
-        if (tag == 273) strip = value;
-    }
-    std::size_t size = std::size_t(img.width) * std::size_t(img.height);
-    if (!size || strip + size > d.size()) return std::nullopt;
-    img.pixels.assign(d.begin() + long(strip), d.begin() + long(strip + size));
-    return img;
+    auto print = vz::test::samplePrint(101 + (index / 8) % 10, 1 + index % 8);
+    if (!print) return std::nullopt;
+    return GreyImage{print->width, print->height, std::move(print->pixels)};
 }
 
 GreyImage SyntheticRidges(int width, int height, unsigned seed) {

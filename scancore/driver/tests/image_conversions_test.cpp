@@ -9,12 +9,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/testing/sample_prints.h"
+
 using namespace scantest;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-const std::filesystem::path kWsqData = "/work/shared/data/wsq";
+const std::filesystem::path kWsqData = vz::test::sharedDataFolder() / "wsq";
 
 Bytes readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

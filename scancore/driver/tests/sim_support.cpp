@@ -1,6 +1,7 @@
 #include "scancore/driver/tests/sim_support.h"
 
 #include "platform/registry.h"
+#include "platform/testing/sample_prints.h"
 #include "scancore/driver/attributes.h"
 
 #include <cstdio>
@@ -35,12 +36,6 @@ struct HookSetUp {
     std::vector<std::string> folders;
 } hookSetUp;
 
-std::uint32_t get(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
-    if (at + bytes > b.size())
-        return 0;
-    return bytes == 2 ? (b[at] | (b[at + 1] << 8)) : (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24));
-}
-
 } // namespace
 
 std::uint8_t patternAt(int x, int y) { return static_cast<std::uint8_t>(60 + ((x * 7 + y * 13) % 150)); }
@@ -53,42 +48,17 @@ std::vector<std::uint8_t> patternPicture() {
     return p;
 }
 
-std::vector<std::uint8_t> loadTiff(const std::string& path, int* width, int* height) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 8 || b[0] != 'I')
-        return {};
-    std::uint32_t ifd = get(b, 4, 4);
-    int entries = get(b, ifd, 2);
-    std::uint32_t w = 0, h = 0, offset = 0;
-    for (int i = 0; i < entries; ++i) {
-        std::size_t e = ifd + 2 + 12 * i;
-        int tag = get(b, e, 2), type = get(b, e + 2, 2);
-        std::uint32_t value = type == 3 ? get(b, e + 8, 2) : get(b, e + 8, 4);
-        if (tag == 256) w = value;
-        if (tag == 257) h = value;
-        if (tag == 273) offset = get(b, e + 4, 4) == 1 ? value : get(b, value, 4);
-    }
-    if (!w || !h || offset + static_cast<std::size_t>(w) * h > b.size())
-        return {};
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return std::vector<std::uint8_t>(b.begin() + offset, b.begin() + offset + static_cast<std::size_t>(w) * h);
-}
-
 std::vector<std::uint8_t> fingerPicture(int finger, int impression) {
-    char name[128];
-    std::snprintf(name, sizeof name, "/work/shared/data/fingerprints/fvc2002-db1b/%d_%d.tif", finger, impression);
-    int w = 0, h = 0;
-    auto print = loadTiff(name, &w, &h);
-    if (print.empty())
+    auto print = vz::test::samplePrint(finger, impression);
+    if (!print)
         return {};
+    const int w = print->width, h = print->height;
     const int side = scansim::kSensorSide;
     std::vector<std::uint8_t> p(side * side, 245);
     const int x0 = (side - w) / 2, y0 = (side - h) / 2;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            p[(y0 + y) * side + x0 + x] = std::min<int>(245, print[y * w + x]);
+            p[(y0 + y) * side + x0 + x] = std::min<int>(245, print->pixels[y * w + x]);
     return p;
 }
 

@@ -17,8 +17,6 @@ namespace scantest {
 std::vector<std::uint8_t> patternPicture();
 // The value patternPicture() holds at sensor pixel (x, y).
 std::uint8_t patternAt(int x, int y);
-// An uncompressed 8-bit TIFF of the reference data; empty when absent.
-std::vector<std::uint8_t> loadTiff(const std::string& path, int* width, int* height);
 // A fingerprint of the reference set centred on a light 704 x 704 sensor picture; empty
 // when the reference data is absent.
 std::vector<std::uint8_t> fingerPicture(int finger = 101, int impression = 1);
