@@ -36,15 +36,17 @@ void AlignRecord(FeatureRecord& record, const Alignment& a) {
 
 void AlignGrid(const FeatureRecord& from, const Alignment& a, std::uint8_t* grid) {
     const int cols = from.gridCols, rows = from.gridRows;
-    // Inverse: undo the move, then rotate back about the centre.
-    Alignment inverse;
-    inverse.rotation = WrapDirection(-a.rotation);
-    inverse.cx = a.cx;
-    inverse.cy = a.cy;
+    // Each cell centre goes back through the inverse: undo the move, rotate back about the
+    // centre. Along a row the unrounded products grow by a fixed step, so they are summed.
+    const DirectionTables& t = Tables();
+    const int r = WrapDirection(-a.rotation);
+    const long c = t.cos[r], sn = t.sin[r];
     for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) {
-            int x, y;
-            AlignPoint(inverse, 16 * j + 8 - a.tx, 16 * i + 8 - a.ty, x, y);
+        const long dy = 16 * i + 8 - a.ty - a.cy;
+        long dx = 8 - a.tx - a.cx;
+        long nx = dx * c - dy * sn, ny = dx * sn + dy * c;
+        for (int j = 0; j < cols; ++j, nx += 16 * c, ny += 16 * sn) {
+            const int x = a.cx + static_cast<int>((nx + 8192) >> 14), y = a.cy + static_cast<int>((ny + 8192) >> 14);
             const int sj = x >= 0 ? x / 16 : -1, si = y >= 0 ? y / 16 : -1;
             std::uint8_t v = kNoGridOrientation;
             if (sj >= 0 && si >= 0 && sj < cols && si < rows) {
@@ -87,7 +89,7 @@ int AgreeingMinutiae(const FeatureRecord& a, const FeatureRecord& b, int distanc
         for (int i = 0; i < p.minutiaCount; ++i) {
             for (int j = 0; j < q.minutiaCount; ++j) {
                 const int dx = p.minutiae[i].x - q.minutiae[j].x, dy = p.minutiae[i].y - q.minutiae[j].y;
-                if (dx * dx + dy * dy > distance * distance) continue;
+                if (dx > distance || dx < -distance || dx * dx + dy * dy > distance * distance) continue;
                 const int d = DirectionDifference(p.minutiae[i].angle, q.minutiae[j].angle);
                 if (strict ? d < angle : d <= angle) { ++n; break; }
             }

@@ -23,6 +23,7 @@ struct Pair {
 
 struct PairIndex {
     std::vector<Pair> entries;  // by line direction bin, in the order filed within a bin
+    std::vector<std::int16_t> lengths;  // entries' lengths, packed for the first test
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
     void Build(std::vector<Pair>& unsorted) {
@@ -33,10 +34,20 @@ struct PairIndex {
         entries.resize(unsorted.size());
         std::vector<int> fill(binStart, binStart + 240);
         for (const Pair& p : unsorted) entries[fill[p.line]++] = p;
+        lengths.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) lengths[i] = entries[i].length;
     }
 };
 
 int Sq(int v) { return v * v; }
+
+// Rounded square roots of the deviations a pair comparison can meet (at most 5² + 9² + 5²).
+struct DeviationRoots {
+    int root[132];
+    DeviationRoots() {
+        for (int v = 0; v < 132; ++v) root[v] = IntSqrt(v);
+    }
+};
 
 Pair MakePair(const FeatureRecord& r, int a, int b) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
@@ -236,15 +247,17 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
         else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
         for (const auto& run : runs) {
+            const std::int16_t* lengths = reference.lengths.data();
             for (int qi = run[0]; qi < run[1]; ++qi) {
+                if (static_cast<unsigned>(lengths[qi] - pp.length + 9) >= 19u) continue;  // lengths within 10
                 const Pair& qp = reference.entries[qi];
                 const int dl = std::abs(pp.length - qp.length);
-                if (dl >= 10) continue;
                 const int a1 = DirectionDifference(pp.rel1, qp.rel1);
                 if (a1 >= 6) continue;
                 const int a2 = DirectionDifference(pp.rel2, qp.rel2);
                 if (a2 >= 6) continue;
-                const int dev = IntSqrt(a2 * a2 + dl * dl + a1 * a1);
+                static const DeviationRoots roots;
+                const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
                 if (11 - dev < 0) continue;
                 const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
                 const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
