@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "livescan.h"
@@ -194,6 +195,29 @@ TEST(MinutiaeExportMatch, LegacyTemplatesAreComparedWithEachOtherAndWithTaggedOn
     few[0] = 2;
     ASSERT_EQ(LIVESCAN_FeatureMatchMem(few.data(), legacy.data(), &score), 1);
     EXPECT_EQ(score, 0.0f);
+}
+
+TEST(MinutiaeExportExtract, CallsFromSeveralThreadsAtOnceGiveTheSameResults) {
+    const Bytes a = SpiralBmp(400), b = SpiralBmp(400, 7);
+    Bytes ta(1024), tb(1024);
+    const int qa = LIVESCAN_FeatureExtractMem(a.data(), static_cast<int>(a.size()), ta.data());
+    LIVESCAN_FeatureExtractMem(b.data(), static_cast<int>(b.size()), tb.data());
+    float expected = 0;
+    LIVESCAN_FeatureMatchMem(ta.data(), tb.data(), &expected);
+    std::vector<std::thread> threads;
+    std::vector<int> ok(6, 0);
+    for (int k = 0; k < 6; ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 3; ++round) {
+                Bytes t(1024);
+                const bool same = LIVESCAN_FeatureExtractMem(a.data(), static_cast<int>(a.size()), t.data()) == qa && t == ta;
+                float s = -1;
+                LIVESCAN_FeatureMatchMem(ta.data(), tb.data(), &s);
+                ok[k] += same && s == expected;
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(ok[k], 3) << k;
 }
 
 }  // namespace
