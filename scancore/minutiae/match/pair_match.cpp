@@ -415,7 +415,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
             if (loopPair) M = M * lo / hi;
         }
         if ((matched > 16 && matched * 100 >= 40 * smaller && (J > 88 || V > 234)) || (matched > 17 && J > 84)) {
-            result.score = static_cast<int>(std::max(R, M));
+            result.score = static_cast<int>(R);  // a strong match stands on its raw weight
             return result;
         }
         result.score = static_cast<int>(M * J * J / 10000);

@@ -28,8 +28,9 @@ TEST(MinutiaeLibrary, SampleImagesGiveTemplatesThatMatchTheirOwnFinger) {
         // The unpadded image is smaller than 400 pixels: refused rather than a template
         // that could never match.
         const auto small = vz::fp::testing::MakeBmp(image.pixels, image.width, image.height);
-        if (image.width < 400 || image.height < 400)
+        if (image.width < 400 || image.height < 400) {
             EXPECT_EQ(LIVESCAN_FeatureExtractMem(small.data(), static_cast<int>(small.size()), t.data()), -1);
+        }
     }
     float same = 0, other = 0;
     ASSERT_EQ(LIVESCAN_FeatureMatchMem(templates[0].data(), templates[1].data(), &same), 1);

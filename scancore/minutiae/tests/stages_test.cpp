@@ -140,7 +140,9 @@ TEST(MinutiaeStages, IterativeSmoothingStopsWhenNoCountIsLeft) {
     EXPECT_LE(changed, 2);
     // Along the stripes the values stay what they were; only those two pixels were touched.
     for (int i = 0; i < 900; ++i)
-        if (i != 15 * 30 + 15 && i != 5 * 30 + 5) ASSERT_EQ(image[i], before[i]);
+        if (i != 15 * 30 + 15 && i != 5 * 30 + 5) {
+            ASSERT_EQ(image[i], before[i]);
+        }
 }
 
 TEST(MinutiaeStages, GradingSparesSingularPointsAndUndirectedPixels) {
@@ -159,7 +161,9 @@ TEST(MinutiaeStages, GradingSparesSingularPointsAndUndirectedPixels) {
             const int i = y * 96 + x;
             ASSERT_LE(work[i] & 7, 4);
             ASSERT_EQ(work[i] & ~7, 0xF8);  // the density bits are kept
-            if ((x - 48) * (x - 48) + (y - 48) * (y - 48) < 256) ASSERT_EQ(work[i] & 7, 0);
+            if ((x - 48) * (x - 48) + (y - 48) * (y - 48) < 256) {
+                ASSERT_EQ(work[i] & 7, 0);
+            }
         }
 }
 
