@@ -41,7 +41,8 @@ int MatchTemplates(const std::uint8_t* template1, const std::uint8_t* template2,
     if (back.bestWeight <= 900) return Clamp(back.score);
     p = p0;
     q = q0;
-    if (SecondAlignTest(p, q)) return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Template, state).score);
+    if (SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q))
+        return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Template, state).score);
     return Clamp(back.score);
 }
 
@@ -60,7 +61,8 @@ int MatchTemplatesPlain(const std::uint8_t* template1, const std::uint8_t* templ
     if (back.score >= T || back.bestWeight <= 900) return Clamp(back.score);
     p = p0;
     q = q0;
-    if (SecondAlignTest(p, q)) return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Plain, state).score);
+    if (SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q))
+        return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Plain, state).score);
     return Clamp(back.score);
 }
 

@@ -18,7 +18,8 @@ int MatchTemplatesPlain(const std::uint8_t* template1, const std::uint8_t* templ
 // --- pieces, in the order a comparison uses them ---
 int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q);  // -1, 0, 1 or 2
 bool RecordsCompatible(const FeatureRecord& p, const FeatureRecord& q);
-bool SecondAlignTest(const FeatureRecord& p, const FeatureRecord& q);
+// On success p is left aligned onto q and both are cut to their common area.
+bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q);
 
 enum class ScoreFlavor { Template, Plain };
 

@@ -22,9 +22,21 @@ int InCommon(const FeatureRecord& r, const std::vector<bool>& common) {
     return n;
 }
 
+// Drops the minutiae outside the common cells.
+void KeepCommon(FeatureRecord& r, const std::vector<bool>& common) {
+    int n = 0;
+    for (int i = 0; i < r.minutiaCount; ++i) {
+        const MinutiaRecord& m = r.minutiae[i];
+        if (m.x < 0 || m.y < 0) continue;
+        const int j = m.x / 16, k = m.y / 16;
+        if (j < r.gridCols && k < r.gridRows && common[k * r.gridCols + j]) r.minutiae[n++] = m;
+    }
+    r.minutiaCount = static_cast<std::uint8_t>(n);
+}
+
 }  // namespace
 
-bool SecondAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
+bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     if (p.gridCols != q.gridCols || p.gridRows != q.gridRows) return false;
     const int cells = q.gridCols * q.gridRows;
     if (cells == 0) return false;
@@ -61,7 +73,15 @@ bool SecondAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
     const int lostP = p.minutiaCount - InCommon(moved, common), lostQ = q.minutiaCount - InCommon(q, common);
     const bool first = (p.minutiaCount <= 40 && q.minutiaCount <= 40) || lostP > 3 || lostQ > 3;
     const bool second = p.minutiaCount <= 10 || q.minutiaCount <= 10 || lostP > 2 || lostQ > 2;
-    return first && second;
+    if (!(first && second)) return false;
+    // The records go on aligned and cut to their common area, so that a pair match can
+    // follow without an alignment of its own.
+    moved.gridCols = p.gridCols;
+    std::copy(grid, grid + cells, moved.grid);
+    KeepCommon(moved, common);
+    KeepCommon(q, common);
+    p = moved;
+    return true;
 }
 
 }  // namespace vz::fp
