@@ -47,12 +47,12 @@ std::vector<Sample>& Samples() {
             out.push_back(std::move(s));
         }
         if (out.empty()) {  // no folder: a synthetic print keeps the timings meaningful
-            vz::fp::testing::PrintSpec spec;
-            spec.base = vz::fp::testing::Base::Loop;
-            for (int i = 0; i < 30; ++i) spec.spirals.push_back({50.0 + (i * 97) % 300, 50.0 + (i * 61) % 300, i % 2 ? 1 : -1});
+            vz::fp::testing::PrintLayout layout;
+            layout.base = vz::fp::testing::Base::Loop;
+            for (int i = 0; i < 30; ++i) layout.spirals.push_back({50.0 + (i * 97) % 300, 50.0 + (i * 61) % 300, i % 2 ? 1 : -1});
             Sample s;
             s.finger = "synthetic";
-            s.bmp = vz::fp::testing::MakeBmp(vz::fp::testing::RenderPrint(spec), 400, 400);
+            s.bmp = vz::fp::testing::MakeBmp(vz::fp::testing::RenderPrint(layout), 400, 400);
             s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
             s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
             out.push_back(s);

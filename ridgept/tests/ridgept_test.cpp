@@ -15,7 +15,7 @@
 namespace {
 
 using vz::fp::testing::Base;
-using vz::fp::testing::PrintSpec;
+using vz::fp::testing::PrintLayout;
 using vz::ridgept::Point;
 
 TEST(RidgeptExport, RefusesBadArguments) {
@@ -43,12 +43,12 @@ TEST(RidgeptExport, LoopCoreIsReportedWhereItIs) {
     struct Case { double x, y, opening; };
     const Case cases[] = {{200, 170, 90}, {170, 200, 60}, {230, 190, 120}, {190, 230, 95}};
     for (const Case& c : cases) {
-        PrintSpec spec;
-        spec.base = Base::Loop;
-        spec.cx = c.x;
-        spec.cy = c.y;
-        spec.opening = c.opening;
-        const auto image = vz::fp::testing::RenderPrint(spec);
+        PrintLayout layout;
+        layout.base = Base::Loop;
+        layout.cx = c.x;
+        layout.cy = c.y;
+        layout.opening = c.opening;
+        const auto image = vz::fp::testing::RenderPrint(layout);
         int x = -1, y = -1;
         ASSERT_EQ(GetSglPosition(image.data(), 400, 400, &x, &y), 1) << c.x << "," << c.y;
         EXPECT_LE(std::hypot(x - c.x, y - c.y), 10.0) << c.x << "," << c.y << " got " << x << "," << y;
@@ -56,7 +56,7 @@ TEST(RidgeptExport, LoopCoreIsReportedWhereItIs) {
 }
 
 TEST(RidgeptExport, WhorlReportsItsUpperCoreAndADeltaIsNoCore) {
-    PrintSpec whorl;
+    PrintLayout whorl;
     whorl.base = Base::Whorl;
     whorl.cx = 200;
     whorl.cy = 200;
@@ -65,7 +65,7 @@ TEST(RidgeptExport, WhorlReportsItsUpperCoreAndADeltaIsNoCore) {
     int x = -1, y = -1;
     ASSERT_EQ(GetSglPosition(image.data(), 400, 400, &x, &y), 2);
     EXPECT_LE(std::hypot(x - 200.0, y - 170.0), 12.0) << x << "," << y;
-    PrintSpec delta;
+    PrintLayout delta;
     delta.base = Base::Delta;
     delta.cx = 200;
     delta.cy = 260;
@@ -81,10 +81,10 @@ TEST(RidgeptExport, WhorlReportsItsUpperCoreAndADeltaIsNoCore) {
 
 TEST(RidgeptStages, ALoopWindsPositiveAndADeltaNegative) {
     for (Base base : {Base::Loop, Base::Delta}) {
-        PrintSpec spec;
-        spec.base = base;
-        spec.cx = spec.cy = 200;
-        const auto image = vz::fp::testing::RenderPrint(spec);
+        PrintLayout layout;
+        layout.base = base;
+        layout.cx = layout.cy = 200;
+        const auto image = vz::fp::testing::RenderPrint(layout);
         vz::ridgept::SingularPointExtractor extractor(400, 400);
         std::vector<std::uint8_t> out(400 * 400);
         extractor.Run(image.data(), out.data());

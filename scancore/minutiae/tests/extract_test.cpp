@@ -15,25 +15,25 @@
 namespace vz::fp {
 namespace {
 
-using testing::PrintSpec;
+using testing::PrintLayout;
 using Bytes = std::vector<std::uint8_t>;
 
-PrintSpec SpiralPrint(double gradientDegrees, double ridgeShare) {
-    PrintSpec spec;
-    spec.angle = gradientDegrees;
-    spec.ridgeShare = ridgeShare;
-    spec.spirals = {{120, 150, 1}, {250, 260, -1}, {280, 120, 1}, {150, 280, -1}};
-    return spec;
+PrintLayout SpiralPrint(double gradientDegrees, double ridgeShare) {
+    PrintLayout layout;
+    layout.angle = gradientDegrees;
+    layout.ridgeShare = ridgeShare;
+    layout.spirals = {{120, 150, 1}, {250, 260, -1}, {280, 120, 1}, {150, 280, -1}};
+    return layout;
 }
 
 TEST(MinutiaeExtract, SpiralMinutiaeAreFoundWhereTheyAreWithTheirDirections) {
     for (double gradient : {90.0, 45.0, 0.0, 150.0}) {
-        const PrintSpec spec = SpiralPrint(gradient, 0.35);
-        const Bytes image = testing::RenderPrint(spec);
+        const PrintLayout layout = SpiralPrint(gradient, 0.35);
+        const Bytes image = testing::RenderPrint(layout);
         FeatureRecord r;
         ASSERT_EQ(ExtractFeatures(image.data(), 400, 400, r), kExtractOk) << gradient;
-        EXPECT_EQ(r.minutiaCount, spec.spirals.size()) << gradient;
-        for (const auto& sp : spec.spirals) {
+        EXPECT_EQ(r.minutiaCount, layout.spirals.size()) << gradient;
+        for (const auto& sp : layout.spirals) {
             // A spiral of sign +1 points half a turn from one of sign -1.
             const int expected = WrapDirection(static_cast<int>(std::lround(gradient / 1.5)) + (sp.sign > 0 ? 180 : 60));
             bool found = false;
@@ -63,18 +63,18 @@ TEST(MinutiaeExtract, TooFewFeaturesFail) {
     const Bytes flat(400 * 400, 200);
     FeatureRecord r;
     EXPECT_EQ(ExtractFeatures(flat.data(), 400, 400, r), kExtractTooFewFeatures);
-    PrintSpec two;
+    PrintLayout two;
     two.spirals = {{150, 150, 1}, {250, 250, -1}};
     const Bytes image = testing::RenderPrint(two);
     EXPECT_EQ(ExtractFeatures(image.data(), 400, 400, r), kExtractTooFewFeatures);
 }
 
 Bytes SpiralBmp(int side, double shift = 0) {
-    PrintSpec spec = SpiralPrint(90, 0.35);
-    spec.width = spec.height = side;
-    for (auto& sp : spec.spirals) { sp.x += shift; sp.y += shift; }
-    spec.spirals.push_back({200 + shift, 200 + shift, 1});
-    return testing::MakeBmp(testing::RenderPrint(spec), side, side);
+    PrintLayout layout = SpiralPrint(90, 0.35);
+    layout.width = layout.height = side;
+    for (auto& sp : layout.spirals) { sp.x += shift; sp.y += shift; }
+    layout.spirals.push_back({200 + shift, 200 + shift, 1});
+    return testing::MakeBmp(testing::RenderPrint(layout), side, side);
 }
 
 TEST(MinutiaeExportExtract, RefusesBadArgumentsAndMalformedBitmaps) {
@@ -163,10 +163,10 @@ Bytes LegacyOf(const FeatureRecord& r) {
 }
 
 TEST(MinutiaeExportMatch, LegacyTemplatesAreComparedWithEachOtherAndWithTaggedOnes) {
-    PrintSpec spec;
-    spec.base = testing::Base::Loop;
-    for (int i = 0; i < 25; ++i) spec.spirals.push_back({60.0 + (i % 5) * 65 + (i * 7) % 11, 60.0 + (i / 5) * 65 + (i * 13) % 17, i % 2 ? 1 : -1});
-    const Bytes image = testing::RenderPrint(spec);
+    PrintLayout layout;
+    layout.base = testing::Base::Loop;
+    for (int i = 0; i < 25; ++i) layout.spirals.push_back({60.0 + (i % 5) * 65 + (i * 7) % 11, 60.0 + (i / 5) * 65 + (i * 13) % 17, i % 2 ? 1 : -1});
+    const Bytes image = testing::RenderPrint(layout);
     FeatureRecord r;
     ASSERT_EQ(ExtractFeatures(image.data(), 400, 400, r), kExtractOk);
     ASSERT_GE(r.minutiaCount, 12);
@@ -179,9 +179,9 @@ TEST(MinutiaeExportMatch, LegacyTemplatesAreComparedWithEachOtherAndWithTaggedOn
     // flat grid of a converted template: the same minutiae still score above other ones.
     Bytes tagged(1024), other(1024);
     EncodeTemplate(r, tagged.data());
-    PrintSpec otherSpec = spec;
-    for (auto& sp : otherSpec.spirals) { sp.x = 400 - sp.x; sp.sign = -sp.sign; }
-    const Bytes otherImage = testing::RenderPrint(otherSpec);
+    PrintLayout otherLayout = layout;
+    for (auto& sp : otherLayout.spirals) { sp.x = 400 - sp.x; sp.sign = -sp.sign; }
+    const Bytes otherImage = testing::RenderPrint(otherLayout);
     FeatureRecord o;
     ASSERT_EQ(ExtractFeatures(otherImage.data(), 400, 400, o), kExtractOk);
     EncodeTemplate(o, other.data());

@@ -13,47 +13,47 @@
 namespace vz::fp {
 namespace {
 
-using testing::PrintSpec;
+using testing::PrintLayout;
 using Bytes = std::vector<std::uint8_t>;
 
-PrintSpec Finger(unsigned seed, testing::Base base = testing::Base::Loop) {
-    PrintSpec spec;
-    spec.base = base;
+PrintLayout Finger(unsigned seed, testing::Base base = testing::Base::Loop) {
+    PrintLayout layout;
+    layout.base = base;
     std::mt19937 rng(seed);
     // Different fingers differ in their ridge flow as well as in their minutiae.
-    spec.cx = 170 + rng() % 60;
-    spec.cy = 140 + rng() % 60;
-    spec.opening = 70 + rng() % 40;
-    spec.period = 8.0 + (rng() % 20) / 10.0;
-    spec.maskRadiusX = 165;
-    spec.maskRadiusY = 190;
+    layout.cx = 170 + rng() % 60;
+    layout.cy = 140 + rng() % 60;
+    layout.opening = 70 + rng() % 40;
+    layout.period = 8.0 + (rng() % 20) / 10.0;
+    layout.maskRadiusX = 165;
+    layout.maskRadiusY = 190;
     for (int i = 0; i < 36; ++i) {
         const double x = 60 + rng() % 280, y = 40 + rng() % 320;
-        if ((x - spec.cx) * (x - spec.cx) + (y - spec.cy) * (y - spec.cy) < 900) continue;  // keep the core clean
-        spec.spirals.push_back({x, y, (rng() & 1) ? 1 : -1});
+        if ((x - layout.cx) * (x - layout.cx) + (y - layout.cy) * (y - layout.cy) < 900) continue;  // keep the core clean
+        layout.spirals.push_back({x, y, (rng() & 1) ? 1 : -1});
     }
-    spec.seed = seed;
-    return spec;
+    layout.seed = seed;
+    return layout;
 }
 
-Bytes TemplateOf(const PrintSpec& spec) {
-    const Bytes image = testing::RenderPrint(spec);
+Bytes TemplateOf(const PrintLayout& layout) {
+    const Bytes image = testing::RenderPrint(layout);
     FeatureRecord r;
-    EXPECT_EQ(ExtractFeatures(image.data(), spec.width, spec.height, r), kExtractOk);
+    EXPECT_EQ(ExtractFeatures(image.data(), layout.width, layout.height, r), kExtractOk);
     Bytes t(kTemplateBytes);
     EncodeTemplate(r, t.data());
     return t;
 }
 
 TEST(MinutiaeMatch, SamePrintScoresHighWhateverItsPlacement) {
-    const PrintSpec base = Finger(11);
+    const PrintLayout base = Finger(11);
     const Bytes reference = TemplateOf(base);
     EXPECT_EQ(MatchTemplates(reference.data(), reference.data(), 1), 1000);  // with a core
     struct Case { const char* what; double dx, dy, rotation; int noise; };
     const Case cases[] = {{"moved", 14, -10, 0, 0}, {"turned", 0, 0, 9, 0}, {"turned back", 5, 5, -12, 0},
                           {"noisy", 0, 0, 0, 40}, {"all of it", -12, 8, 7, 25}};
     for (const Case& c : cases) {
-        PrintSpec copy = base;
+        PrintLayout copy = base;
         copy.dx = c.dx;
         copy.dy = c.dy;
         copy.rotation = c.rotation;
@@ -78,9 +78,9 @@ TEST(MinutiaeMatch, DifferentPrintsScoreLow) {
 }
 
 TEST(MinutiaeMatch, PlainPathMatchesCopiesWithoutCores) {
-    PrintSpec base = Finger(21, testing::Base::Straight);
+    PrintLayout base = Finger(21, testing::Base::Straight);
     const Bytes reference = TemplateOf(base);
-    PrintSpec copy = base;
+    PrintLayout copy = base;
     copy.dx = 10;
     copy.dy = 6;
     copy.rotation = 5;

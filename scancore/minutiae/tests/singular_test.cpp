@@ -16,12 +16,12 @@ namespace vz::fp {
 namespace {
 
 using testing::Base;
-using testing::PrintSpec;
+using testing::PrintLayout;
 
-FeatureRecord Extract(const PrintSpec& spec) {
-    const auto image = testing::RenderPrint(spec);
+FeatureRecord Extract(const PrintLayout& layout) {
+    const auto image = testing::RenderPrint(layout);
     FeatureRecord r;
-    EXPECT_GE(ExtractFeatures(image.data(), spec.width, spec.height, r), -31);
+    EXPECT_GE(ExtractFeatures(image.data(), layout.width, layout.height, r), -31);
     return r;
 }
 
@@ -31,12 +31,12 @@ TEST(MinutiaeSingular, LoopCoreIsFoundWithItsDirection) {
     struct Case { double x, y, opening; };
     const Case cases[] = {{200, 170, 90}, {180, 200, 60}, {220, 190, 120}, {200, 210, 100}};
     for (const Case& c : cases) {
-        PrintSpec spec;
-        spec.base = Base::Loop;
-        spec.cx = c.x;
-        spec.cy = c.y;
-        spec.opening = c.opening;
-        const FeatureRecord r = Extract(spec);
+        PrintLayout layout;
+        layout.base = Base::Loop;
+        layout.cx = c.x;
+        layout.cy = c.y;
+        layout.opening = c.opening;
+        const FeatureRecord r = Extract(layout);
         ASSERT_GE(r.singularCount, 1) << c.opening;
         ASSERT_EQ(r.singular[0].isCore, 1);
         EXPECT_LE(Distance(r.singular[0].x, r.singular[0].y, c.x, c.y), 8) << c.opening;
@@ -48,13 +48,13 @@ TEST(MinutiaeSingular, LoopCoreIsFoundWithItsDirection) {
 }
 
 TEST(MinutiaeSingular, WhorlShowsTwoCoresCloseTogether) {
-    PrintSpec spec;
-    spec.base = Base::Whorl;
-    spec.cx = 200;
-    spec.cy = 190;
-    spec.opening = 90;  // axis vertical: the ridges turn round y = 180 and y = 200
-    spec.whorlHalfLength = 10;
-    const FeatureRecord r = Extract(spec);
+    PrintLayout layout;
+    layout.base = Base::Whorl;
+    layout.cx = 200;
+    layout.cy = 190;
+    layout.opening = 90;  // axis vertical: the ridges turn round y = 180 and y = 200
+    layout.whorlHalfLength = 10;
+    const FeatureRecord r = Extract(layout);
     ASSERT_EQ(r.singularCount, 2);
     ASSERT_TRUE(r.singular[0].isCore && r.singular[1].isCore);
     // Each core sits at the top of the innermost turn, within a ridge period of its end.
@@ -67,11 +67,11 @@ TEST(MinutiaeSingular, WhorlShowsTwoCoresCloseTogether) {
 }
 
 TEST(MinutiaeSingular, DeltaIsFoundWithoutDirection) {
-    PrintSpec spec;
-    spec.base = Base::Delta;
-    spec.cx = 190;
-    spec.cy = 210;
-    const FeatureRecord r = Extract(spec);
+    PrintLayout layout;
+    layout.base = Base::Delta;
+    layout.cx = 190;
+    layout.cy = 210;
+    const FeatureRecord r = Extract(layout);
     ASSERT_EQ(r.singularCount, 1);
     EXPECT_EQ(r.singular[0].isCore, 0);
     EXPECT_EQ(r.singular[0].direction, 255);
@@ -81,10 +81,10 @@ TEST(MinutiaeSingular, DeltaIsFoundWithoutDirection) {
 
 TEST(MinutiaeSingular, BlockCandidatesCarryTheSignOfTheWinding) {
     for (Base base : {Base::Loop, Base::Delta}) {
-        PrintSpec spec;
-        spec.base = base;
-        spec.cx = spec.cy = 200;
-        auto image = testing::RenderPrint(spec);
+        PrintLayout layout;
+        layout.base = base;
+        layout.cx = layout.cy = 200;
+        auto image = testing::RenderPrint(layout);
         const Size s{400, 400};
         std::vector<std::uint8_t> work(image), blockAnisotropy(625), blockOrientation(625);
         BoxMean(work.data(), s, 4);
@@ -103,10 +103,10 @@ TEST(MinutiaeSingular, BlockCandidatesCarryTheSignOfTheWinding) {
 }
 
 TEST(MinutiaeSingular, StraightRidgesHaveNoCoreAndAMeasuredPeriod) {
-    PrintSpec spec;
-    spec.period = 9.0;
-    spec.spirals = {{100, 100, 1}, {300, 120, -1}, {120, 300, 1}, {280, 280, -1}};
-    const FeatureRecord r = Extract(spec);
+    PrintLayout layout;
+    layout.period = 9.0;
+    layout.spirals = {{100, 100, 1}, {300, 120, -1}, {120, 300, 1}, {280, 280, -1}};
+    const FeatureRecord r = Extract(layout);
     EXPECT_EQ(r.patternClass, kClassNoCore);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(r.traceEnds[i], 0);
     EXPECT_NEAR(r.ridgePeriod, 54, 8);  // sixths of a pixel

@@ -68,11 +68,11 @@ TEST(MinutiaeStages, StraightRidgesGiveTheirOrientation) {
     // "/" diagonal (90), 135 the "\" diagonal (30).
     const Case cases[] = {{90, 0}, {0, 60}, {45, 90}, {135, 30}, {60, 100}, {120, 20}};
     for (const Case& c : cases) {
-        testing::PrintSpec spec;
-        spec.width = spec.height = 160;
-        spec.angle = c.gradientDegrees;
+        testing::PrintLayout layout;
+        layout.width = layout.height = 160;
+        layout.angle = c.gradientDegrees;
         const Size s{160, 160};
-        const Fields f = OrientationStages(testing::RenderPrint(spec), s);
+        const Fields f = OrientationStages(testing::RenderPrint(layout), s);
         for (int y : {40, 80, 120})
             for (int x : {40, 80, 120}) {
                 const std::uint8_t o = f.orientation[y * 160 + x];
@@ -88,12 +88,12 @@ TEST(MinutiaeStages, StraightRidgesGiveTheirOrientation) {
 }
 
 TEST(MinutiaeStages, SmallBlockGridsHaveNoCandidates) {
-    testing::PrintSpec spec;
-    spec.width = spec.height = 64;
-    spec.base = testing::Base::Loop;
-    spec.cx = spec.cy = 32;
+    testing::PrintLayout layout;
+    layout.width = layout.height = 64;
+    layout.base = testing::Base::Loop;
+    layout.cx = layout.cy = 32;
     const Size s{64, 64};
-    const Fields f = OrientationStages(testing::RenderPrint(spec), s);
+    const Fields f = OrientationStages(testing::RenderPrint(layout), s);
     EXPECT_EQ(f.candidates.count, 0);
 }
 
@@ -146,9 +146,9 @@ TEST(MinutiaeStages, IterativeSmoothingStopsWhenNoCountIsLeft) {
 }
 
 TEST(MinutiaeStages, GradingSparesSingularPointsAndUndirectedPixels) {
-    testing::PrintSpec spec;
-    spec.width = spec.height = 96;
-    Image image = testing::RenderPrint(spec);
+    testing::PrintLayout layout;
+    layout.width = layout.height = 96;
+    Image image = testing::RenderPrint(layout);
     for (auto& v : image) v = v < 128 ? 0 : 255;
     const Size s{96, 96};
     Image work(96 * 96, 0xFF), orientation(96 * 96, 0);

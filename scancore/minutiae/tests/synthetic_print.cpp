@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double BasePhase(const PrintSpec& s, double x, double y) {
+double BasePhase(const PrintLayout& s, double x, double y) {
     switch (s.base) {
         case Base::Straight: {
             const double a = s.angle * kPi / 180.0;
@@ -47,14 +47,14 @@ double BasePhase(const PrintSpec& s, double x, double y) {
 
 }  // namespace
 
-void TransformPoint(const PrintSpec& s, double x, double y, double& ox, double& oy) {
+void TransformPoint(const PrintLayout& s, double x, double y, double& ox, double& oy) {
     const double a = s.rotation * kPi / 180.0;
     const double cx = s.width / 2.0, cy = s.height / 2.0;
     ox = cx + (x - cx) * std::cos(a) - (y - cy) * std::sin(a) + s.dx;
     oy = cy + (x - cx) * std::sin(a) + (y - cy) * std::cos(a) + s.dy;
 }
 
-std::vector<std::uint8_t> RenderPrint(const PrintSpec& s) {
+std::vector<std::uint8_t> RenderPrint(const PrintLayout& s) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * s.height, 255);
     const double a = -s.rotation * kPi / 180.0;
     const double cx = s.width / 2.0, cy = s.height / 2.0;

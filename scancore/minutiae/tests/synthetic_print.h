@@ -14,7 +14,7 @@ struct Spiral {
     int sign;  // +1 or -1
 };
 
-struct PrintSpec {
+struct PrintLayout {
     int width = 400, height = 400;
     Base base = Base::Straight;
     double period = 9.0;      // ridge period in pixels
@@ -33,10 +33,10 @@ struct PrintSpec {
 };
 
 // Top-down 8-bit image, ridges dark.
-std::vector<std::uint8_t> RenderPrint(const PrintSpec& spec);
+std::vector<std::uint8_t> RenderPrint(const PrintLayout& layout);
 
 // Where a point of the print lands in the rendered image.
-void TransformPoint(const PrintSpec& spec, double x, double y, double& ox, double& oy);
+void TransformPoint(const PrintLayout& layout, double x, double y, double& ox, double& oy);
 
 // A complete bottom-up 8-bit BMP file of a top-down image.
 std::vector<std::uint8_t> MakeBmp(const std::vector<std::uint8_t>& pixels, int width, int height);
