@@ -2,6 +2,8 @@
 // against a different print, and against hostile templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -142,6 +144,67 @@ TEST(MinutiaeMatch, HostileRecordsStayInRange) {
             ASSERT_LE(c, 1000);
         }
     }
+}
+
+FeatureRecord GridRecord() {
+    FeatureRecord r{};
+    r.format = kFormatTag;
+    r.headerLength = 8;
+    r.width = r.height = 400;
+    r.gridCols = r.gridRows = 25;
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j) r.grid[i * 25 + j] = (i < 3) ? 255 : static_cast<std::uint8_t>((i * 4 + j * 2) % 120);
+    return r;
+}
+
+TEST(MinutiaeMatchPieces, GridSimilarityAndAlignedGrids) {
+    const FeatureRecord r = GridRecord();
+    std::uint8_t grid[kGridCells];
+    AlignGrid(r, Alignment{}, grid);
+    EXPECT_EQ(0, std::memcmp(grid, r.grid, kGridCells));  // no move: the same grid
+    EXPECT_EQ(GridSimilarity(grid, r.grid, 625, 30, 5), 100);
+    // Moving by one cell to the right shifts every column; the first column falls outside.
+    AlignGrid(r, Alignment{0, 0, 0, 16, 0}, grid);
+    for (int i = 3; i < 25; ++i) {
+        EXPECT_EQ(grid[i * 25], 255);
+        for (int j = 1; j < 25; ++j) ASSERT_EQ(grid[i * 25 + j], r.grid[i * 25 + j - 1]);
+    }
+    // A turn by 20 units turns every orientation by 20 as well.
+    FeatureRecord flat = r;
+    std::fill(flat.grid, flat.grid + kGridCells, std::uint8_t(10));
+    AlignGrid(flat, Alignment{20, 200, 200, 0, 0}, grid);
+    EXPECT_EQ(grid[12 * 25 + 12], 30);
+    // Differences below 5 count as none, above the tolerance as the most.
+    std::uint8_t a[4] = {0, 10, 20, 255}, b[4] = {4, 50, 20, 30};
+    EXPECT_EQ(GridSimilarity(a, b, 4, 30, 5), (60 + 0 + 60) * 100 / 180);
+    EXPECT_EQ(GridSimilarity(a, b, 4, 30, 1), 0);  // 3 cells of 4 overlap: too little for divisor 1
+}
+
+TEST(MinutiaeMatchPieces, CorePreTestAndClassCompatibility) {
+    const Bytes t = TemplateOf(Finger(11));
+    FeatureRecord p;
+    ASSERT_TRUE(DecodeTemplate(t.data(), p));
+    ASSERT_GE(p.singularCount, 1);
+    EXPECT_EQ(CoreAlignTest(p, p), 1);
+    FeatureRecord noCore = p;
+    noCore.singularCount = 0;
+    EXPECT_EQ(CoreAlignTest(p, noCore), 0);
+    FeatureRecord q = p;
+    EXPECT_TRUE(RecordsCompatible(p, q));
+    struct Case { int a, b; bool compatible; };
+    const Case cases[] = {{4, 5, false}, {4, 6, false}, {5, 6, false}, {6, 7, false}, {4, 7, true},
+                          {0, 10, true}, {3, 5, true}, {2, 2, true}};
+    for (const Case& c : cases) {
+        p.patternClass = static_cast<std::uint8_t>(c.a);
+        q.patternClass = static_cast<std::uint8_t>(c.b);
+        for (int i = 0; i < p.minutiaCount; ++i) p.minutiae[i].quality = q.minutiae[i].quality = 50;
+        EXPECT_EQ(RecordsCompatible(p, q), c.compatible) << c.a << " " << c.b;
+    }
+    // Poor prints are compatible whatever their classes.
+    for (int i = 0; i < p.minutiaCount; ++i) p.minutiae[i].quality = q.minutiae[i].quality = 30;
+    p.patternClass = 4;
+    q.patternClass = 5;
+    EXPECT_TRUE(RecordsCompatible(p, q));
 }
 
 }  // namespace
