@@ -295,47 +295,133 @@ TEST(RollcamFrameMask, BoxBoundsTheMask)
     EXPECT_FALSE(box.empty());
 }
 
-TEST(RollcamEngine, MatchesTheStagesRunOverWholePlanes)
+namespace {
+
+// One roll through the engine and, beside it, through the stages written plainly
+// over whole planes: every frame must give the same result, statistics, rolled
+// area and mosaic.
+void expectPlainStagesResult(const vz::mosaic::testing::SyntheticPrint& print,
+                             const vz::mosaic::testing::RollOptions& ro, const char* name)
 {
-    // The engine limits its distance maps to where they can change the blend;
-    // the mosaic must be the one the stages give over whole planes.
-    vz::mosaic::testing::PrintOptions po;
-    po.width = 320;
-    po.height = 320;
-    po.centreX = 160;
-    po.centreY = 165;
-    po.halfWidth = 110;
-    po.halfHeight = 140;
-    vz::mosaic::testing::SyntheticPrint print(po);
-    for (int strip : {40, 70, 140}) {
-        vz::mosaic::testing::RollOptions ro;
-        ro.strip = strip;
-        ro.step = 7;
-        const auto roll = vz::mosaic::testing::makeRoll(print, ro);
-        const int w = po.width, h = po.height;
-        const long n = static_cast<long>(w) * h;
+    const auto roll = vz::mosaic::testing::makeRoll(print, ro);
+    const int w = print.width(), h = print.height();
+    const long n = static_cast<long>(w) * h;
+    constexpr int kSolidCount = 100; // a window this dark lies well inside the finger
 
-        RollEngine engine;
-        ASSERT_TRUE(engine.prepare(w, h));
-        Plane out(n);
-        engine.begin(out.data());
+    RollEngine engine;
+    ASSERT_TRUE(engine.prepare(w, h));
+    Plane out(n);
+    engine.begin(out.data());
 
-        Plane working(n, 255), acc(n, 0), count(n), mask(n), label(n), weight(n, 0);
-        std::vector<std::uint16_t> sums(w);
-        std::vector<double> d1(n), d2(n);
-        for (const auto& frame : roll.frames) {
-            const int result = engine.stitch(frame.data());
-            ASSERT_EQ(result, isFingerPresent(frame.data(), w, h));
-            if (!result)
-                continue;
-            buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data());
-            if (classifyPixels(mask.data(), acc.data(), label.data(), n) > 0) {
-                chamferDistance(label.data(), w, h, kRolledBefore, d1.data());
-                chamferDistance(label.data(), w, h, kNewInFrame, d2.data());
-                blendWeights(label.data(), d1.data(), d2.data(), n, weight.data());
+    Plane working(n, 255), acc(n, 0), solid(n, 0), count(n), mask(n), label(n), weight(n, 0);
+    std::vector<std::uint16_t> sums(w);
+    int merged = 0, faults = 0;
+    for (std::size_t k = 0; k < roll.frames.size(); ++k) {
+        const Plane& frame = roll.frames[k];
+        SCOPED_TRACE(testing::Message() << name << " frame " << k);
+        const int result = engine.stitch(frame.data());
+        int edges = 0;
+        for (int y = 1; y <= h - 2; ++y)
+            for (int x = 1; x <= w - 2; ++x) {
+                const int p = frame[y * w + x];
+                edges += std::abs(p - frame[y * w + x + 1]) > 28 || std::abs(p - frame[(y + 1) * w + x]) > 28 ||
+                         std::abs(p - frame[(y + 1) * w + x + 1]) > 28 ||
+                         std::abs(p - frame[(y + 1) * w + x - 1]) > 28;
             }
-            blendFrame(frame.data(), label.data(), weight.data(), n, working.data());
-            ASSERT_EQ(out, working) << "strip " << strip << " frame " << engine.frames();
+        if (edges < 5000) {
+            ASSERT_EQ(result, 0);
+            ASSERT_EQ(out, working);
+            continue;
         }
+        buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data());
+
+        // What the fault checks measure, over the whole plane.
+        long overlapPixels = 0, newPixels = 0, firmPixels = 0;
+        long long overlapColumns = 0, newColumns = 0, difference = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!mask[i])
+                continue;
+            const int x = i % w;
+            if (acc[i]) {
+                ++overlapPixels;
+                overlapColumns += x;
+                if (solid[i] && count[i] >= kSolidCount) {
+                    ++firmPixels;
+                    difference += std::abs(frame[i] - working[i]);
+                }
+            } else {
+                ++newPixels;
+                newColumns += x;
+            }
+        }
+        const FrameStatistics& s = engine.lastFrame();
+        EXPECT_EQ(s.overlapPixels, overlapPixels);
+        EXPECT_EQ(s.newPixels, newPixels);
+        EXPECT_EQ(s.overlapColumn, overlapPixels ? double(overlapColumns) / overlapPixels : 0.0);
+        EXPECT_EQ(s.newColumn, newPixels ? double(newColumns) / newPixels : 0.0);
+        EXPECT_EQ(s.overlapDifference, firmPixels ? double(difference) / firmPixels : 0.0);
+        if (result != 1) {
+            ++faults;
+            ASSERT_TRUE(result == -101 || result == -102) << result;
+            ASSERT_EQ(out, working) << "a frame left out changes nothing";
+            continue;
+        }
+
+        if (classifyPixels(mask.data(), acc.data(), label.data(), n) > 0) {
+            const std::vector<double> d1 = plainChamfer(label, w, h, kRolledBefore);
+            const std::vector<double> d2 = plainChamfer(label, w, h, kNewInFrame);
+            blendWeights(label.data(), d1.data(), d2.data(), n, weight.data());
+        }
+        blendFrame(frame.data(), label.data(), weight.data(), n, working.data());
+        for (int i = 0; i < n; ++i)
+            solid[i] |= count[i] >= kSolidCount;
+        ++merged;
+        ASSERT_EQ(out, working);
+        ASSERT_EQ(Plane(engine.accumulatedMask(), engine.accumulatedMask() + n), acc);
+    }
+    EXPECT_GT(merged, 3) << name;
+    if (ro.dragFrom >= 0 || ro.rollBackAt >= 0) {
+        EXPECT_GT(faults, 0) << name;
+    }
+}
+
+} // namespace
+
+TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
+{
+    // The engine limits its work to where the frame can change the mosaic; the
+    // mosaic must be the one the plain stages give over whole planes.
+    vz::mosaic::testing::PrintOptions small;
+    small.width = 320;
+    small.height = 320;
+    small.centreX = 160;
+    small.centreY = 165;
+    small.halfWidth = 110;
+    small.halfHeight = 140;
+    const vz::mosaic::testing::SyntheticPrint smallPrint(small), fullPrint;
+
+    struct Case {
+        const char* name;
+        const vz::mosaic::testing::SyntheticPrint& print;
+        int strip, step, dragFrom, rollBackAt, liftAt;
+        bool speck;
+    } cases[] = {
+        {"narrow strip", smallPrint, 40, 7, -1, -1, -1, false},
+        {"middle strip", smallPrint, 70, 7, -1, -1, -1, false},
+        {"wide strip", smallPrint, 140, 7, -1, -1, -1, false},
+        {"drag", smallPrint, 70, 9, 8, -1, -1, false},
+        {"roll back", smallPrint, 70, 9, -1, 8, -1, false},
+        {"lift and speck", smallPrint, 70, 9, -1, -1, 10, true},
+        {"scanner frame", fullPrint, 140, 12, -1, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        vz::mosaic::testing::RollOptions ro;
+        ro.strip = c.strip;
+        ro.step = c.step;
+        ro.dragFrom = c.dragFrom;
+        ro.rollBackAt = c.rollBackAt;
+        ro.liftAt = c.liftAt;
+        ro.speck = c.speck;
+        expectPlainStagesResult(c.print, ro, c.name);
     }
 }
