@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace vz::rollcam {
 
@@ -28,8 +29,7 @@ bool RollEngine::prepare(int width, int height)
               accumulated_.allocate(pixels) && label_.allocate(pixels) &&
               frameMask_.allocate(pixels) && count_.allocate(pixels) &&
               columnSums_.allocate(static_cast<std::size_t>(width) * sizeof(std::uint16_t)) &&
-              weight_.allocate(pixels) && distance1_.allocate(pixels * sizeof(double)) &&
-              distance2_.allocate(pixels * sizeof(double)) && rater_.resize(width, height);
+              weight_.allocate(pixels) && distances_.allocate(2 * pixels * sizeof(double)) && rater_.resize(width, height);
     if (!ok) {
         reset();
         return false;
@@ -57,7 +57,7 @@ void RollEngine::begin(unsigned char* output)
 void RollEngine::reset()
 {
     for (LockedBuffer* b : {&solid_, &working_, &accumulated_, &label_, &frameMask_, &count_,
-                            &columnSums_, &weight_, &distance1_, &distance2_})
+                            &columnSums_, &weight_, &distances_})
         b->release();
     rater_.release();
     output_ = nullptr;
@@ -179,43 +179,41 @@ void RollEngine::mergeFrame(const unsigned char* frame)
 void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
                               const Box& both)
 {
-    double* d1 = distance1_.as<double>();
-    double* d2 = distance2_.as<double>();
+    const double* d = distances_.as<double>();
     unsigned char* weight = weight_.bytes();
-    auto weigh = [&] {
-        for (int y = both.top; y <= both.bottom; ++y) {
-            const long row = static_cast<long>(y) * width_ + both.left;
-            blendWeights(label + row, d1 + row, d2 + row, both.right - both.left + 1, weight + row);
-        }
-    };
 
     // Distances are needed only up to where the seam weight saturates: within
     // `reach` of the overlap they are exact, beyond it they come out larger. Where
     // one distance is beyond reach the other must then be clearly shorter, so the
     // blend is the one the full distances give. Otherwise try twice the reach,
-    // then compute them whole.
-    auto withinReach = [&](int reach) {
-        const Box near = grow(both, reach + 1, width_, height_);
-        chamferDistanceIn(label, width_, height_, kRolledBefore, intersect(rolledBox, near), d1);
-        chamferDistanceIn(label, width_, height_, kNewInFrame, intersect(newBox, near), d2);
+    // then compute them whole. Both maps run over one box holding the crops of
+    // each: a larger box only brings their values closer to the full ones.
+    auto weighWithin = [&](const Box& box, double reach) {
+        chamferDistancePairIn(label, width_, height_, box, distances_.as<double>());
         const double sure = reach - 20.0;
         for (int y = both.top; y <= both.bottom; ++y) {
             const long row = static_cast<long>(y) * width_;
             for (int x = both.left; x <= both.right; ++x) {
                 const long i = row + x;
-                if (label[i] == kInBoth && !((d1[i] <= reach || d2[i] <= sure) &&
-                                             (d2[i] <= reach || d1[i] <= sure)))
+                if (label[i] != kInBoth)
+                    continue;
+                const double d1 = d[2 * i], d2 = d[2 * i + 1];
+                if (!((d1 <= reach || d2 <= sure) && (d2 <= reach || d1 <= sure)))
                     return false;
+                weight[i] = seamWeight(d1, d2);
             }
         }
         return true;
     };
+    auto near = [&](int reach) {
+        const Box around = grow(both, reach + 1, width_, height_);
+        return unite(intersect(rolledBox, around), intersect(newBox, around));
+    };
     const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
-    if (!withinReach(reach) && !withinReach(2 * reach)) {
-        chamferDistanceIn(label, width_, height_, kRolledBefore, rolledBox, d1);
-        chamferDistanceIn(label, width_, height_, kNewInFrame, newBox, d2);
+    if (!weighWithin(near(reach), reach) && !weighWithin(near(2 * reach), 2 * reach)) {
+        const double whole = std::numeric_limits<double>::infinity();
+        weighWithin(unite(rolledBox, newBox), whole);
     }
-    weigh();
 }
 
 } // namespace vz::rollcam

@@ -62,7 +62,9 @@ private:
     LockedBuffer working_, accumulated_, frameMask_, label_, weight_, count_;
     // Where an earlier frame of the roll showed the finger solidly (not its rim).
     LockedBuffer solid_;
-    LockedBuffer columnSums_, distance1_, distance2_;
+    LockedBuffer columnSums_;
+    // Per pixel the distance to the area rolled before and to the new one.
+    LockedBuffer distances_;
     QualityRater rater_;
 
     // Roll direction: +1 to the right, -1 to the left, 0 not yet known.

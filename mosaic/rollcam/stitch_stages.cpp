@@ -114,29 +114,54 @@ namespace {
 
 constexpr double kDiagonal = 1.4142135623730951;
 
-// Forward and backward passes over rows y0..y1 and columns x0..x1 (all interior).
+// The distances to label 1 and label 2 in the two lanes of one vector. Lanes
+// are added and compared apart, so each holds the value a scalar pass gives.
+using DistancePair = double __attribute__((vector_size(16)));
+
+inline double lowest(double a, double b) { return std::min(a, b); }
+inline DistancePair lowest(DistancePair a, DistancePair b) { return b < a ? b : a; }
+
+// Rows that run together in one pass.
 constexpr int kRowsAtOnce = 4;
 
-// Forward and backward passes over rows y0..y1 and columns x0..x1 (all interior).
+// The ring lets the passes read neighbours outside the box; as a far value it
+// stands for paths no overlap pixel needs (a shortest path stays inside the
+// bounding box of its two ends).
+Box withRing(const Box& box, int width, int height) { return grow(box, 1, width, height); }
+
+Box interior(const Box& box, int width, int height)
+{
+    return {std::max(1, box.left), std::max(1, box.top), std::min(width - 2, box.right),
+            std::min(height - 2, box.bottom)};
+}
+
+// Forward and backward passes over the interior box `in`, whose rows with their
+// ring columns get their start values from `startRow` just before the forward
+// pass first reads them, while they are still in cache.
 // A pixel needs its row's previous pixel and three of the row before, so a few
 // rows run together, each two columns behind the one before it: their chains of
 // minima are independent and the processor overlaps them. The values are those
 // of a plain raster pass.
-void chamferPasses(double* d, int width, int x0, int y0, int x1, int y1)
+template <class D, class StartRow>
+void chamferPasses(D* d, int width, const Box& in, StartRow startRow)
 {
-    auto forward = [&](double* row, int x) {
-        const double* up = row - width;
-        row[x] = std::min(std::min(std::min(row[x], up[x - 1] + kDiagonal), std::min(up[x] + 1.0, up[x + 1] + kDiagonal)),
-                          row[x - 1] + 1.0);
+    const int x0 = in.left, y0 = in.top, x1 = in.right, y1 = in.bottom;
+    auto forward = [&](D* row, int x) {
+        const D* up = row - width;
+        row[x] = lowest(lowest(lowest(row[x], up[x - 1] + kDiagonal), lowest(up[x] + 1.0, up[x + 1] + kDiagonal)),
+                        row[x - 1] + 1.0);
     };
-    auto backward = [&](double* row, int x) {
-        const double* down = row + width;
-        row[x] = std::min(std::min(std::min(row[x], down[x + 1] + kDiagonal), std::min(down[x] + 1.0, down[x - 1] + kDiagonal)),
-                          row[x + 1] + 1.0);
+    auto backward = [&](D* row, int x) {
+        const D* down = row + width;
+        row[x] = lowest(lowest(lowest(row[x], down[x + 1] + kDiagonal), lowest(down[x] + 1.0, down[x - 1] + kDiagonal)),
+                        row[x + 1] + 1.0);
     };
+    startRow(y0 - 1);
     for (int y = y0; y <= y1; y += kRowsAtOnce) {
         const int rows = std::min(kRowsAtOnce, y1 - y + 1);
-        double* first = d + static_cast<long>(y) * width;
+        for (int k = 0; k < rows; ++k)
+            startRow(y + k);
+        D* first = d + static_cast<long>(y) * width;
         for (int step = x0; step <= x1 + 2 * (rows - 1); ++step)
             for (int k = 0; k < rows; ++k) {
                 const int x = step - 2 * k;
@@ -144,9 +169,10 @@ void chamferPasses(double* d, int width, int x0, int y0, int x1, int y1)
                     forward(first + static_cast<long>(k) * width, x);
             }
     }
+    startRow(y1 + 1);
     for (int y = y1; y >= y0; y -= kRowsAtOnce) {
         const int rows = std::min(kRowsAtOnce, y - y0 + 1);
-        double* first = d + static_cast<long>(y) * width;
+        D* first = d + static_cast<long>(y) * width;
         for (int step = x1; step >= x0 - 2 * (rows - 1); --step)
             for (int k = 0; k < rows; ++k) {
                 const int x = step + 2 * k;
@@ -154,6 +180,27 @@ void chamferPasses(double* d, int width, int x0, int y0, int x1, int y1)
                     backward(first - static_cast<long>(k) * width, x);
             }
     }
+}
+
+// Start values over `box` and its ring, then both passes over its interior.
+template <class D, class StartValue>
+void chamferIn(D* distance, int width, int height, const unsigned char* label, const Box& box,
+               StartValue start)
+{
+    const Box ring = withRing(box, width, height);
+    auto startRow = [&](int y) {
+        const unsigned char* l = label + static_cast<long>(y) * width;
+        D* d = distance + static_cast<long>(y) * width;
+        for (int x = ring.left; x <= ring.right; ++x)
+            d[x] = start(l[x]);
+    };
+    const Box in = interior(box, width, height);
+    if (in.empty()) {
+        for (int y = ring.top; y <= ring.bottom; ++y)
+            startRow(y);
+        return;
+    }
+    chamferPasses(distance, width, in, startRow);
 }
 
 } // namespace
@@ -168,21 +215,18 @@ void chamferDistanceIn(const unsigned char* label, int width, int height, unsign
                        Box box, double* distance)
 {
     const double far = static_cast<double>(width) + height;
-    // The ring lets the passes read neighbours outside the box; as a far value it
-    // stands for paths no overlap pixel needs (a shortest path stays inside the
-    // bounding box of its two ends).
-    int left = std::max(0, box.left - 1), top = std::max(0, box.top - 1);
-    int right = std::min(width - 1, box.right + 1), bottom = std::min(height - 1, box.bottom + 1);
-    for (int y = top; y <= bottom; ++y) {
-        const unsigned char* l = label + static_cast<long>(y) * width;
-        double* d = distance + static_cast<long>(y) * width;
-        for (int x = left; x <= right; ++x)
-            d[x] = l[x] == value ? 0.0 : far;
-    }
-    int x0 = std::max(1, box.left), y0 = std::max(1, box.top);
-    int x1 = std::min(width - 2, box.right), y1 = std::min(height - 2, box.bottom);
-    if (x0 <= x1 && y0 <= y1)
-        chamferPasses(distance, width, x0, y0, x1, y1);
+    chamferIn(distance, width, height, label, box,
+              [&](unsigned char l) { return l == value ? 0.0 : far; });
+}
+
+void chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
+                           double* pairs)
+{
+    const double far = static_cast<double>(width) + height;
+    // Start values by label, looked up rather than branched on.
+    const DistancePair start[4] = {{far, far}, {0.0, far}, {far, 0.0}, {far, far}};
+    chamferIn(reinterpret_cast<DistancePair*>(pairs), width, height, label, box,
+              [&](unsigned char l) { return start[l & 3]; });
 }
 
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value)
@@ -236,8 +280,7 @@ void blendWeights(const unsigned char* label, const double* d1, const double* d2
     for (long i = 0; i < pixels; ++i) {
         if (label[i] != kInBoth)
             continue;
-        double t = std::clamp(d1[i] - d2[i] + 128.0, 0.0, 255.0);
-        weight[i] = static_cast<unsigned char>(t);
+        weight[i] = seamWeight(d1[i], d2[i]);
     }
 }
 

@@ -54,13 +54,27 @@ void chamferDistance(const unsigned char* label, int width, int height, unsigned
 void chamferDistanceIn(const unsigned char* label, int width, int height, unsigned char value,
                        Box box, double* distance);
 
+// Both maps in one run over `box` and its ring: per pixel two doubles, the
+// distance to the pixels rolled before, then to the new ones, each equal to what
+// chamferDistanceIn gives over the same box. The two maps share every step, so
+// they run side by side in the lanes of one vector.
+void chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
+                           double* pairs);
+
 // Bounding box of the pixels labelled `value` or overlap.
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value);
 
 // Share of the old mosaic kept at blend weight t (128 on the seam).
 double blendAlpha(int weight);
 
-// Weight t = clamp(d1 - d2 + 128, 0, 255) truncated, for overlap pixels only.
+// Weight t = clamp(d1 - d2 + 128, 0, 255) truncated.
+inline unsigned char seamWeight(double d1, double d2)
+{
+    const double t = d1 - d2 + 128.0;
+    return static_cast<unsigned char>(t < 0.0 ? 0.0 : (t > 255.0 ? 255.0 : t));
+}
+
+// seamWeight for overlap pixels only.
 void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
                   unsigned char* weight);
 

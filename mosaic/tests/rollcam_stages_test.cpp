@@ -142,6 +142,18 @@ TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
                 for (int x = x0; x <= x1; ++x)
                     label[y * w + x] = v;
         }
+        // Both maps side by side over the union of their boxes: each lane is
+        // the map computed alone over that box, on every pixel of it and its ring.
+        const Box both = unite(labelBox(label.data(), w, h, kRolledBefore),
+                               labelBox(label.data(), w, h, kNewInFrame));
+        std::vector<double> pairs(2 * w * h, -1.0);
+        chamferDistancePairIn(label.data(), w, h, both, pairs.data());
+        for (unsigned char value : {kRolledBefore, kNewInFrame}) {
+            std::vector<double> alone(w * h, -1.0);
+            chamferDistanceIn(label.data(), w, h, value, both, alone.data());
+            for (int i = 0; i < w * h; ++i)
+                ASSERT_EQ(pairs[2 * i + (value == kNewInFrame)], alone[i]) << "round " << round << " pixel " << i;
+        }
         for (unsigned char value : {kRolledBefore, kNewInFrame}) {
             std::vector<double> full(w * h), cropped(w * h, -1.0);
             chamferDistance(label.data(), w, h, value, full.data());
