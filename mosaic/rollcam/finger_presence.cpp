@@ -1,7 +1,5 @@
 #include "mosaic/rollcam/finger_presence.h"
 
-#include <cstdlib>
-
 namespace vz::rollcam {
 
 namespace {
@@ -9,7 +7,10 @@ constexpr int kEdgeStep = 28;
 constexpr int kEdgePixels = 5000;
 constexpr int kEarliestStopRow = 100;
 
-inline bool steep(int p, int q) { return std::abs(p - q) > kEdgeStep; }
+inline unsigned char steep(unsigned char p, unsigned char q)
+{
+    return static_cast<unsigned char>(p > q ? p - q : q - p) > kEdgeStep;
+}
 } // namespace
 
 int isFingerPresent(const unsigned char* frame, int width, int height)
@@ -18,12 +19,14 @@ int isFingerPresent(const unsigned char* frame, int width, int height)
     for (int y = 1; y <= height - 2; ++y) {
         const unsigned char* row = frame + static_cast<long>(y) * width;
         const unsigned char* below = row + width;
+        // All four tests on every pixel, without branches: a plain vector loop.
+        int rowCount = 0;
         for (int x = 1; x <= width - 2; ++x) {
-            int p = row[x];
-            if (steep(p, row[x + 1]) || steep(p, below[x]) || steep(p, below[x + 1]) ||
-                steep(p, below[x - 1]))
-                ++count;
+            const unsigned char p = row[x];
+            rowCount += steep(p, row[x + 1]) | steep(p, below[x]) | steep(p, below[x + 1]) |
+                        steep(p, below[x - 1]);
         }
+        count += rowCount;
         if (y > kEarliestStopRow && count >= kEdgePixels)
             return 1;
     }

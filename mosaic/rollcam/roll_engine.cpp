@@ -17,6 +17,8 @@ namespace {
 // finger, away from the rim the frame mask adds around it.
 constexpr int kSolidCount = 100;
 constexpr long kDragMinPixels = 2000;
+// Columns summed in ints at a time.
+constexpr int kStretch = 2048;
 } // namespace
 
 bool RollEngine::prepare(int width, int height)
@@ -92,40 +94,45 @@ int RollEngine::checkFaults(const unsigned char* frame)
     const unsigned char* work = working_.bytes();
 
     FrameStatistics s;
-    long long overlapColumns = 0, newColumns = 0, difference = 0;
-    long solidPixels = 0;
+    long framePixels = 0, solidPixels = 0;
+    long long frameColumns = 0, overlapColumns = 0, difference = 0;
     for (int y = frameBox_.top; y <= frameBox_.bottom; ++y) {
         const long row = static_cast<long>(y) * width_;
-        // Sums without branches over the frame's box: the compiler vectorises them.
-        long overlapRow = 0, newRow = 0, solidRow = 0;
-        long long overlapColumnsRow = 0, newColumnsRow = 0, differenceRow = 0;
-        for (int x = frameBox_.left; x <= frameBox_.right; ++x) {
-            const long i = row + x;
-            const int inFrame = mask[i] != 0;
-            const int before = inFrame & (acc[i] != 0);
-            const int fresh = inFrame & (acc[i] == 0);
-            const int firm = before & (solid[i] != 0) & (count[i] >= kSolidCount);
-            overlapRow += before;
-            newRow += fresh;
-            overlapColumnsRow += before * x;
-            newColumnsRow += fresh * x;
-            solidRow += firm;
-            differenceRow += firm * std::abs(frame[i] - work[i]);
+        // Sums without branches over the frame's box, in ints over stretches
+        // short enough for them (columns counted from the stretch's start): the
+        // compiler vectorises them. The new area is the frame less the overlap.
+        for (int start = frameBox_.left; start <= frameBox_.right; start += kStretch) {
+            const int end = std::min(frameBox_.right, start + kStretch - 1);
+            int frameRow = 0, overlapRow = 0, solidRow = 0;
+            int frameColumnsRow = 0, overlapColumnsRow = 0, differenceRow = 0;
+            for (int x = start; x <= end; ++x) {
+                const long i = row + x;
+                const int inFrame = mask[i] != 0;
+                const int before = inFrame & (acc[i] != 0);
+                const int firm = before & (solid[i] != 0) & (count[i] >= kSolidCount);
+                frameRow += inFrame;
+                overlapRow += before;
+                frameColumnsRow += inFrame * (x - start);
+                overlapColumnsRow += before * (x - start);
+                solidRow += firm;
+                differenceRow += firm * std::abs(frame[i] - work[i]);
+            }
+            framePixels += frameRow;
+            s.overlapPixels += overlapRow;
+            frameColumns += frameColumnsRow + static_cast<long long>(frameRow) * start;
+            overlapColumns += overlapColumnsRow + static_cast<long long>(overlapRow) * start;
+            solidPixels += solidRow;
+            difference += differenceRow;
         }
-        s.overlapPixels += overlapRow;
-        s.newPixels += newRow;
-        overlapColumns += overlapColumnsRow;
-        newColumns += newColumnsRow;
-        solidPixels += solidRow;
-        difference += differenceRow;
     }
-    const long framePixels = s.overlapPixels + s.newPixels;
+    s.newPixels = framePixels - s.overlapPixels;
+    const long long newColumns = frameColumns - overlapColumns;
     if (s.overlapPixels)
         s.overlapColumn = static_cast<double>(overlapColumns) / s.overlapPixels;
     if (s.newPixels)
         s.newColumn = static_cast<double>(newColumns) / s.newPixels;
     if (framePixels)
-        s.frameColumn = static_cast<double>(overlapColumns + newColumns) / framePixels;
+        s.frameColumn = static_cast<double>(frameColumns) / framePixels;
     if (solidPixels)
         s.overlapDifference = static_cast<double>(difference) / solidPixels;
     last_ = s;

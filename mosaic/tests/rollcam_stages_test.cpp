@@ -44,6 +44,34 @@ TEST(RollcamFingerPresence, CountsSteepPixelsAgainstTheThreshold)
     }
 }
 
+TEST(RollcamFingerPresence, MatchesThePlainCountOnNoisyFrames)
+{
+    // Frames of random greys around the threshold, some with a steep patch that
+    // pushes the count past 5000 late in the frame.
+    const int w = 97, h = 160;
+    std::mt19937 random(17);
+    for (int round = 0; round < 40; ++round) {
+        Plane frame(w * h);
+        const int spread = 10 + round % 8 * 4;
+        for (auto& p : frame)
+            p = static_cast<unsigned char>(100 + random() % spread);
+        for (int i = 0; i < round * 150; ++i)
+            frame[(h - 40) * w + i % (40 * w)] = random() % 2 ? 20 : 240;
+        int count = 0;
+        for (int y = 1; y <= h - 2; ++y)
+            for (int x = 1; x <= w - 2; ++x) {
+                const int p = frame[y * w + x];
+                bool steep = false;
+                for (int q : {frame[y * w + x + 1], frame[(y + 1) * w + x], frame[(y + 1) * w + x + 1],
+                              frame[(y + 1) * w + x - 1]})
+                    steep = steep || std::abs(p - q) > 28;
+                count += steep;
+            }
+        EXPECT_EQ(isFingerPresent(frame.data(), w, h), count >= 5000 ? 1 : 0)
+            << "round " << round << ", " << count << " steep pixels";
+    }
+}
+
 TEST(RollcamFrameMask, NeedsTwentyDarkPixelsInTheWindow)
 {
     const int w = 40, h = 40;
@@ -372,6 +400,9 @@ void expectPlainStagesResult(const vz::mosaic::testing::SyntheticPrint& print,
         EXPECT_EQ(s.overlapColumn, overlapPixels ? double(overlapColumns) / overlapPixels : 0.0);
         EXPECT_EQ(s.newColumn, newPixels ? double(newColumns) / newPixels : 0.0);
         EXPECT_EQ(s.overlapDifference, firmPixels ? double(difference) / firmPixels : 0.0);
+        EXPECT_EQ(s.frameColumn, overlapPixels + newPixels
+                                     ? double(overlapColumns + newColumns) / (overlapPixels + newPixels)
+                                     : 0.0);
         if (result != 1) {
             ++faults;
             ASSERT_TRUE(result == -101 || result == -102) << result;
@@ -410,7 +441,16 @@ TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
     small.centreY = 165;
     small.halfWidth = 110;
     small.halfHeight = 140;
-    const vz::mosaic::testing::SyntheticPrint smallPrint(small), fullPrint;
+    // A finger far to the right on a wide, low frame.
+    vz::mosaic::testing::PrintOptions wide;
+    wide.width = 3000;
+    wide.height = 200;
+    wide.centreX = 2600;
+    wide.centreY = 100;
+    wide.halfWidth = 110;
+    wide.halfHeight = 95;
+    wide.coreAbove = 10;
+    const vz::mosaic::testing::SyntheticPrint smallPrint(small), widePrint(wide), fullPrint;
 
     struct Case {
         const char* name;
@@ -425,6 +465,7 @@ TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
         {"roll back", smallPrint, 70, 9, -1, 8, -1, false},
         {"lift and speck", smallPrint, 70, 9, -1, -1, 10, true},
         {"scanner frame", fullPrint, 140, 12, -1, -1, -1, false},
+        {"wide frame", widePrint, 100, 9, -1, -1, -1, false},
     };
     for (const Case& c : cases) {
         vz::mosaic::testing::RollOptions ro;
