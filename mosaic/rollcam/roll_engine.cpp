@@ -196,15 +196,17 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
     // then compute them whole. Both maps run over one box holding the crops of
     // each: a larger box only brings their values closer to the full ones.
     auto weighWithin = [&](const Box& box, double reach) {
-        chamferDistancePairIn(label, width_, height_, box, distances_.as<double>());
+        const Box held = chamferDistancePairIn(label, width_, height_, box, distances_.as<double>());
+        const long stride = held.right - held.left + 1;
         const double sure = reach - 20.0;
         for (int y = both.top; y <= both.bottom; ++y) {
             const long row = static_cast<long>(y) * width_;
+            const double* pair = d + 2 * ((y - held.top) * stride - held.left);
             for (int x = both.left; x <= both.right; ++x) {
                 const long i = row + x;
                 if (label[i] != kInBoth)
                     continue;
-                const double d1 = d[2 * i], d2 = d[2 * i + 1];
+                const double d1 = pair[2 * x], d2 = pair[2 * x + 1];
                 if (!((d1 <= reach || d2 <= sure) && (d2 <= reach || d1 <= sure)))
                     return false;
                 weight[i] = seamWeight(d1, d2);

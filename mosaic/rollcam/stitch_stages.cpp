@@ -30,21 +30,71 @@ Box grow(const Box& b, int by, int width, int height)
             std::min(height - 1, b.bottom + by)};
 }
 
+namespace {
+
+// Columns first..last of a row hold its dark pixels (none when first > last).
+struct Span {
+    int first, last;
+    bool empty() const { return first > last; }
+};
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether any of the 16 bytes at p is dark.
+inline bool anyDark(const unsigned char* p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    const Bytes16 dark = v < static_cast<unsigned char>(kDarkBelow);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &dark, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The dark span of a row, found 16 bytes at a time from either end.
+Span darkSpan(const unsigned char* row, int width)
+{
+    int first = 0;
+    while (first + 16 <= width && !anyDark(row + first))
+        first += 16;
+    while (first < width && row[first] >= kDarkBelow)
+        ++first;
+    if (first == width)
+        return {width, -1};
+    int last = width - 1;
+    while (last - 15 > first && !anyDark(row + last - 15))
+        last -= 16;
+    while (row[last] >= kDarkBelow)
+        --last;
+    return {first, last};
+}
+
+} // namespace
+
 void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
                     unsigned char* count, unsigned char* mask, Box* maskBox)
 {
     Box box{width, height, -1, -1};
     // Column sums of dark pixels over the rows of the window, kept running from
-    // row to row; then, per row, window sums over columns from a prefix sum.
+    // row to row: a row changes them only over its dark span, and the window's
+    // count is 0 beyond the spans of its rows widened by the radius. A roll's
+    // frame is dark only in its contact strip, so most of each row is skipped.
+    std::vector<Span> spans(static_cast<std::size_t>(height));
+    auto addRow = [&](int y, int sign) {
+        const Span sp = spans[static_cast<std::size_t>(y)];
+        const unsigned char* row = frame + static_cast<long>(y) * width;
+        for (int x = sp.first; x <= sp.last; ++x)
+            columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + sign * (row[x] < kDarkBelow));
+    };
     std::fill(columnSums, columnSums + width, 0);
     for (int y = 0; y <= std::min(kBoxRadius, height - 1); ++y) {
-        const unsigned char* row = frame + static_cast<long>(y) * width;
-        for (int x = 0; x < width; ++x)
-            columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (row[x] < kDarkBelow));
+        spans[static_cast<std::size_t>(y)] = darkSpan(frame + static_cast<long>(y) * width, width);
+        addRow(y, 1);
     }
     // Window sums over columns by doubling: sums of 2, 4, 8 and 16 neighbouring
-    // column sums, then one more column, over a row padded with the radius in
-    // zeros on each side. Every step is a plain vector loop.
+    // column sums, then one more column, over the window's stretch of the row
+    // padded with the radius on each side (zeros beyond the image). Every step is
+    // a plain vector loop.
     const int padded = width + 2 * kBoxRadius;
     std::vector<std::uint16_t> work(static_cast<std::size_t>(padded) * 2 + 32, 0);
     std::uint16_t* base = work.data();          // the padded column sums
@@ -52,23 +102,35 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
     for (int y = 0; y < height; ++y) {
         if (y > 0) {
             const int enter = y + kBoxRadius, leave = y - kBoxRadius - 1;
-            const unsigned char* in = enter < height ? frame + static_cast<long>(enter) * width : nullptr;
-            const unsigned char* out = leave >= 0 ? frame + static_cast<long>(leave) * width : nullptr;
-            if (in && out) {
-                for (int x = 0; x < width; ++x)
-                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (in[x] < kDarkBelow) -
-                                                               (out[x] < kDarkBelow));
-            } else if (in) {
-                for (int x = 0; x < width; ++x)
-                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] + (in[x] < kDarkBelow));
-            } else if (out) {
-                for (int x = 0; x < width; ++x)
-                    columnSums[x] = static_cast<std::uint16_t>(columnSums[x] - (out[x] < kDarkBelow));
+            if (enter < height) {
+                spans[static_cast<std::size_t>(enter)] =
+                    darkSpan(frame + static_cast<long>(enter) * width, width);
+                addRow(enter, 1);
             }
+            if (leave >= 0)
+                addRow(leave, -1);
         }
-        std::copy(columnSums, columnSums + width, base + kBoxRadius);
+        unsigned char* countRow = count + static_cast<long>(y) * width;
+        unsigned char* maskRow = mask + static_cast<long>(y) * width;
+        Span dark{width, -1};
+        for (int v = std::max(0, y - kBoxRadius); v <= std::min(height - 1, y + kBoxRadius); ++v) {
+            const Span sp = spans[static_cast<std::size_t>(v)];
+            if (!sp.empty())
+                dark = {std::min(dark.first, sp.first), std::max(dark.last, sp.last)};
+        }
+        if (dark.empty()) {
+            std::memset(countRow, 0, static_cast<std::size_t>(width));
+            std::memset(maskRow, 0, static_cast<std::size_t>(width));
+            continue;
+        }
+        // Outputs x0..x1 read the column sums from x0 - radius to x1 + radius.
+        const int x0 = std::max(0, dark.first - kBoxRadius);
+        const int x1 = std::min(width - 1, dark.last + kBoxRadius);
+        const int n = x1 - x0 + 1;
+        std::fill(base, base + n + 2 * kBoxRadius, 0);
+        const int from = std::max(0, x0 - kBoxRadius), to = std::min(width - 1, x1 + kBoxRadius);
+        std::copy(columnSums + from, columnSums + to + 1, base + (from - (x0 - kBoxRadius)));
         // sums[i] = base[i] + ... + base[i + span - 1], for span 2, 4, 8, 16.
-        const int n = width; // outputs needed: windows starting at 0 .. width - 1
         for (int i = 0; i < n + 15; ++i)
             sums[i] = static_cast<std::uint16_t>(base[i] + base[i + 1]);
         for (int i = 0; i < n + 13; ++i)
@@ -77,17 +139,22 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
             sums[i] = static_cast<std::uint16_t>(sums[i] + sums[i + 4]);
         for (int i = 0; i < n + 1; ++i)
             sums[i] = static_cast<std::uint16_t>(sums[i] + sums[i + 8]);
-        unsigned char* countRow = count + static_cast<long>(y) * width;
-        unsigned char* maskRow = mask + static_cast<long>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            const int c = std::min(sums[x] + base[x + 2 * kBoxRadius], 255);
-            countRow[x] = static_cast<unsigned char>(c);
-            maskRow[x] = c >= kMaskMinCount ? kFrameMaskOn : 0;
+        std::memset(countRow, 0, static_cast<std::size_t>(x0));
+        std::memset(maskRow, 0, static_cast<std::size_t>(x0));
+        std::memset(countRow + x1 + 1, 0, static_cast<std::size_t>(width - 1 - x1));
+        std::memset(maskRow + x1 + 1, 0, static_cast<std::size_t>(width - 1 - x1));
+        for (int i = 0; i < n; ++i) {
+            // At most 17 x 17 = 289: a signed 16-bit minimum suffices.
+            const std::int16_t c = std::min<std::int16_t>(
+                static_cast<std::int16_t>(sums[i] + base[i + 2 * kBoxRadius]), 255);
+            countRow[x0 + i] = static_cast<unsigned char>(c);
+            maskRow[x0 + i] = c >= kMaskMinCount ? kFrameMaskOn : 0;
         }
         if (maskBox) {
-            const void* first = std::memchr(maskRow, kFrameMaskOn, width);
+            const void* first = std::memchr(maskRow + x0, kFrameMaskOn, static_cast<std::size_t>(n));
             if (first) {
-                const auto* last = static_cast<const unsigned char*>(memrchr(maskRow, kFrameMaskOn, width));
+                const auto* last = static_cast<const unsigned char*>(
+                    memrchr(maskRow + x0, kFrameMaskOn, static_cast<std::size_t>(n)));
                 box = unite(box, Box{static_cast<int>(static_cast<const unsigned char*>(first) - maskRow), y,
                                      static_cast<int>(last - maskRow), y});
             }
@@ -142,8 +209,9 @@ Box interior(const Box& box, int width, int height)
 // rows run together, each two columns behind the one before it: their chains of
 // minima are independent and the processor overlaps them. The values are those
 // of a plain raster pass.
+// Rows of `d` lie `width` elements apart.
 template <class D, class StartRow>
-void chamferPasses(D* d, int width, const Box& in, StartRow startRow)
+void chamferPasses(D* d, long width, const Box& in, StartRow startRow)
 {
     const int x0 = in.left, y0 = in.top, x1 = in.right, y1 = in.bottom;
     auto forward = [&](D* row, int x) {
@@ -183,24 +251,28 @@ void chamferPasses(D* d, int width, const Box& in, StartRow startRow)
 }
 
 // Start values over `box` and its ring, then both passes over its interior.
+// `distance` holds the rows from `origin`'s row on, `stride` elements apart,
+// each from `origin`'s column on.
 template <class D, class StartValue>
-void chamferIn(D* distance, int width, int height, const unsigned char* label, const Box& box,
-               StartValue start)
+void chamferIn(D* distance, long stride, const Box& origin, int width, int height,
+               const unsigned char* label, const Box& box, StartValue start)
 {
     const Box ring = withRing(box, width, height);
-    auto startRow = [&](int y) {
-        const unsigned char* l = label + static_cast<long>(y) * width;
-        D* d = distance + static_cast<long>(y) * width;
+    auto startRow = [&](int y) { // y counted from the origin
+        const unsigned char* l = label + static_cast<long>(y + origin.top) * width;
+        D* d = distance + y * stride - origin.left;
         for (int x = ring.left; x <= ring.right; ++x)
             d[x] = start(l[x]);
     };
     const Box in = interior(box, width, height);
+    const Box shifted{in.left - origin.left, in.top - origin.top, in.right - origin.left,
+                      in.bottom - origin.top};
     if (in.empty()) {
         for (int y = ring.top; y <= ring.bottom; ++y)
-            startRow(y);
+            startRow(y - origin.top);
         return;
     }
-    chamferPasses(distance, width, in, startRow);
+    chamferPasses(distance, stride, shifted, startRow);
 }
 
 } // namespace
@@ -215,18 +287,20 @@ void chamferDistanceIn(const unsigned char* label, int width, int height, unsign
                        Box box, double* distance)
 {
     const double far = static_cast<double>(width) + height;
-    chamferIn(distance, width, height, label, box,
+    chamferIn(distance, width, Box{0, 0, width - 1, height - 1}, width, height, label, box,
               [&](unsigned char l) { return l == value ? 0.0 : far; });
 }
 
-void chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
-                           double* pairs)
+Box chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
+                          double* pairs)
 {
     const double far = static_cast<double>(width) + height;
     // Start values by label, looked up rather than branched on.
     const DistancePair start[4] = {{far, far}, {0.0, far}, {far, 0.0}, {far, far}};
-    chamferIn(reinterpret_cast<DistancePair*>(pairs), width, height, label, box,
-              [&](unsigned char l) { return start[l & 3]; });
+    const Box ring = withRing(box, width, height);
+    chamferIn(reinterpret_cast<DistancePair*>(pairs), ring.right - ring.left + 1, ring, width,
+              height, label, box, [&](unsigned char l) { return start[l & 3]; });
+    return ring;
 }
 
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value)

@@ -57,9 +57,11 @@ void chamferDistanceIn(const unsigned char* label, int width, int height, unsign
 // Both maps in one run over `box` and its ring: per pixel two doubles, the
 // distance to the pixels rolled before, then to the new ones, each equal to what
 // chamferDistanceIn gives over the same box. The two maps share every step, so
-// they run side by side in the lanes of one vector.
-void chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
-                           double* pairs);
+// they run side by side in the lanes of one vector. `pairs` holds just the
+// returned box (the ring included), row after row, so the passes stream through
+// memory; it needs room for 2 x width x height doubles at most.
+Box chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
+                          double* pairs);
 
 // Bounding box of the pixels labelled `value` or overlap.
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value);

@@ -113,6 +113,48 @@ TEST(RollcamFrameMask, CountMatchesAWindowSumAtTheBorder)
         }
 }
 
+TEST(RollcamFrameMask, SparseDarkPatchesMatchAWindowSum)
+{
+    // Dark pixels only in a few small patches, often at the border or across a
+    // 16-pixel boundary, with white rows between them: counts, mask and its box
+    // are those a plain window sum gives.
+    struct Case {
+        int width, height, patches;
+    } cases[] = {{61, 50, 1}, {64, 40, 3}, {100, 70, 6}, {17, 90, 2}, {33, 20, 9}};
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 8; ++round) {
+            const int w = c.width, h = c.height;
+            Plane frame(w * h, 255), mask(w * h, 9), count(w * h, 9);
+            for (int k = 0; k < c.patches; ++k) {
+                const int x0 = random() % 3 == 0 ? (random() % 2 ? 0 : w - 1) : int(random() % w);
+                const int y0 = random() % 3 == 0 ? (random() % 2 ? 0 : h - 1) : int(random() % h);
+                const int size = 1 + random() % 9;
+                for (int y = y0; y < std::min(h, y0 + size); ++y)
+                    for (int x = x0; x < std::min(w, x0 + size); ++x)
+                        frame[y * w + x] = random() % 4 ? 179 : 180;
+            }
+            std::vector<std::uint16_t> sums(w, 7);
+            Box box;
+            buildFrameMask(frame.data(), w, h, sums.data(), count.data(), mask.data(), &box);
+            Box expected{w, h, -1, -1};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int n = 0;
+                    for (int v = std::max(0, y - 8); v <= std::min(h - 1, y + 8); ++v)
+                        for (int u = std::max(0, x - 8); u <= std::min(w - 1, x + 8); ++u)
+                            n += frame[v * w + u] < 180;
+                    ASSERT_EQ(count[y * w + x], n) << w << "x" << h << " at " << x << "," << y;
+                    ASSERT_EQ(mask[y * w + x], n >= 20 ? kFrameMaskOn : 0) << x << "," << y;
+                    if (n >= 20)
+                        expected = unite(expected, Box{x, y, x, y});
+                }
+            EXPECT_EQ(std::tie(box.left, box.top, box.right, box.bottom),
+                      std::tie(expected.left, expected.top, expected.right, expected.bottom));
+        }
+    }
+}
+
 TEST(RollcamChamfer, SingleSourceGivesChamferDistances)
 {
     const int w = 20, h = 15;
@@ -174,13 +216,21 @@ TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
         // the map computed alone over that box, on every pixel of it and its ring.
         const Box both = unite(labelBox(label.data(), w, h, kRolledBefore),
                                labelBox(label.data(), w, h, kNewInFrame));
-        std::vector<double> pairs(2 * w * h, -1.0);
-        chamferDistancePairIn(label.data(), w, h, both, pairs.data());
+        std::vector<double> pairs(2 * (w + 2) * (h + 2), -1.0);
+        const Box held = chamferDistancePairIn(label.data(), w, h, both, pairs.data());
+        const Box ring = grow(both, 1, w, h);
+        ASSERT_EQ(std::tie(held.left, held.top, held.right, held.bottom),
+                  std::tie(ring.left, ring.top, ring.right, ring.bottom));
+        const int stride = held.right - held.left + 1;
         for (unsigned char value : {kRolledBefore, kNewInFrame}) {
             std::vector<double> alone(w * h, -1.0);
             chamferDistanceIn(label.data(), w, h, value, both, alone.data());
-            for (int i = 0; i < w * h; ++i)
-                ASSERT_EQ(pairs[2 * i + (value == kNewInFrame)], alone[i]) << "round " << round << " pixel " << i;
+            for (int y = held.top; y <= held.bottom; ++y)
+                for (int x = held.left; x <= held.right; ++x) {
+                    const int at = (y - held.top) * stride + (x - held.left);
+                    ASSERT_EQ(pairs[2 * at + (value == kNewInFrame)], alone[y * w + x])
+                        << "round " << round << " pixel " << x << "," << y;
+                }
         }
         for (unsigned char value : {kRolledBefore, kNewInFrame}) {
             std::vector<double> full(w * h), cropped(w * h, -1.0);
