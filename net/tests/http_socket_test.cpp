@@ -15,6 +15,7 @@
 
 namespace {
 
+using vz::nettest::ClosedPort;
 using vz::nettest::PeerProcess;
 using vz::nettest::ReadFile;
 using vz::nettest::TempFolder;
@@ -33,22 +34,6 @@ struct HttpPeer {
     unsigned short port() const { return process.port(); }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
     std::string request(int n = 1) const { return ReadFile(spool.file(std::to_string(n) + ".req")); }
-};
-
-// A port that refuses connections: bound, never listened on.
-struct ClosedPort {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    unsigned short port = 0;
-    ClosedPort() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
-    ~ClosedPort() { ::close(fd); }
 };
 
 struct ReporterCapture {
@@ -178,7 +163,7 @@ TEST(NetHttpSocket, FailuresAreReportedByName) {
     CHttpSocket http;
     EXPECT_EQ(http.Connect(nullptr, 80), 0);
     ASSERT_EQ(http.Socket(), 1);
-    EXPECT_EQ(http.Connect("127.0.0.1", closed.port), 0);
+    EXPECT_EQ(http.Connect("127.0.0.1", closed.port()), 0);
     EXPECT_EQ(http.Connect("no-such-host.invalid", 80), 0);
     EXPECT_EQ(http.SendRequest(), 0) << "not connected";
     EXPECT_EQ(http.GetServerState(), -1);
@@ -232,7 +217,7 @@ TEST(NetDownload, EndsWithTheRightMessage) {
 
     std::atomic<int> percentage{0};
     std::atomic<bool> cancel{false};
-    auto refused = vz::http::DownloadToFile("http://127.0.0.1:" + std::to_string(closed.port) + "/f", out.file("x"),
+    auto refused = vz::http::DownloadToFile("http://127.0.0.1:" + std::to_string(closed.port()) + "/f", out.file("x"),
                                             percentage, cancel, 1000);
     EXPECT_EQ(refused.message, "服务器文件可能已丢失.");
 }

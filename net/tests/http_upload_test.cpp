@@ -17,6 +17,7 @@
 
 namespace {
 
+using vz::nettest::ClosedPort;
 using vz::nettest::PeerProcess;
 using vz::nettest::ReadFile;
 using vz::nettest::TempFolder;
@@ -120,17 +121,10 @@ TEST(NetHttpUpload, FailuresSetProgressAndErrorText) {
     EXPECT_EQ(missing.ErrorText(), "打开文件失败" + dir.file("gone.zip"));
     EXPECT_FALSE(peer.received());
 
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ClosedPort closed;
     CHttpUpload refused;
     refused.AddField("a", "b");
-    EXPECT_FALSE(refused.Post("127.0.0.1", "/x", ntohs(a.sin_port)));
-    ::close(fd);
+    EXPECT_FALSE(refused.Post("127.0.0.1", "/x", closed.port()));
     EXPECT_EQ(refused.GetProgress(), 0);
     EXPECT_FALSE(refused.ErrorText().empty());
     EXPECT_LE(refused.ErrorText().size(), 259u);

@@ -20,6 +20,7 @@
 
 namespace {
 
+using vz::nettest::ClosedPort;
 using vz::nettest::PeerProcess;
 using vz::nettest::ReadFile;
 using vz::nettest::RunCommand;
@@ -494,13 +495,7 @@ namespace {
 // connect (and fails there, as nobody listens), one past the limit stops at once.
 TEST(NetSmtpText, AttachmentSizeLimitIsCheckedFirst) {
     TempFolder dir;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ClosedPort closed;
     struct Case {
         std::uint64_t first, second;
         int id;
@@ -516,7 +511,7 @@ TEST(NetSmtpText, AttachmentSizeLimitIsCheckedFirst) {
         std::filesystem::resize_file(dir.file("a.bin"), c.first);  // sparse: no disk used
         std::filesystem::resize_file(dir.file("b.bin"), c.second);
         CSmtp smtp;
-        Basic(smtp, ntohs(a.sin_port));
+        Basic(smtp, closed.port());
         smtp.AddAttachment(dir.file("a.bin"));
         smtp.AddAttachment(dir.file("b.bin"));
         try {
@@ -526,7 +521,6 @@ TEST(NetSmtpText, AttachmentSizeLimitIsCheckedFirst) {
             EXPECT_EQ(e.GetErrorNum(), c.id) << c.first + c.second;
         }
     }
-    ::close(fd);
 }
 
 }  // namespace
