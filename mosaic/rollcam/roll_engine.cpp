@@ -186,7 +186,6 @@ void RollEngine::mergeFrame(const unsigned char* frame)
 void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
                               const Box& both)
 {
-    const double* d = distances_.as<double>();
     unsigned char* weight = weight_.bytes();
 
     // Distances are needed only up to where the seam weight saturates: within
@@ -196,23 +195,28 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
     // then compute them whole. Both maps run over one box holding the crops of
     // each: a larger box only brings their values closer to the full ones.
     auto weighWithin = [&](const Box& box, double reach) {
-        const Box held = chamferDistancePairIn(label, width_, height_, box, distances_.as<double>());
-        const long stride = held.right - held.left + 1;
         const double sure = reach - 20.0;
-        for (int y = both.top; y <= both.bottom; ++y) {
+        bool fine = true;
+        // Each row is weighed as soon as its distances are final, while in cache.
+        auto weighRow = [&](int y, const double* pairs) {
+            if (!fine || y < both.top || y > both.bottom)
+                return;
             const long row = static_cast<long>(y) * width_;
-            const double* pair = d + 2 * ((y - held.top) * stride - held.left);
-            for (int x = both.left; x <= both.right; ++x) {
+            const double* pair = pairs + 2 * (both.left - std::max(0, box.left - 1));
+            for (int x = both.left; x <= both.right; ++x, pair += 2) {
                 const long i = row + x;
                 if (label[i] != kInBoth)
                     continue;
-                const double d1 = pair[2 * x], d2 = pair[2 * x + 1];
-                if (!((d1 <= reach || d2 <= sure) && (d2 <= reach || d1 <= sure)))
-                    return false;
+                const double d1 = pair[0], d2 = pair[1];
+                if (!((d1 <= reach || d2 <= sure) && (d2 <= reach || d1 <= sure))) {
+                    fine = false;
+                    return;
+                }
                 weight[i] = seamWeight(d1, d2);
             }
-        }
-        return true;
+        };
+        chamferDistancePairIn(label, width_, height_, box, distances_.as<double>(), weighRow);
+        return fine;
     };
     auto near = [&](int reach) {
         const Box around = grow(both, reach + 1, width_, height_);

@@ -204,14 +204,15 @@ Box interior(const Box& box, int width, int height)
 
 // Forward and backward passes over the interior box `in`, whose rows with their
 // ring columns get their start values from `startRow` just before the forward
-// pass first reads them, while they are still in cache.
+// pass first reads them, and go to `finishRow` as soon as the backward pass is
+// done with them: both while the rows are still in cache. Rows of `d` lie
+// `width` elements apart.
 // A pixel needs its row's previous pixel and three of the row before, so a few
 // rows run together, each two columns behind the one before it: their chains of
 // minima are independent and the processor overlaps them. The values are those
 // of a plain raster pass.
-// Rows of `d` lie `width` elements apart.
-template <class D, class StartRow>
-void chamferPasses(D* d, long width, const Box& in, StartRow startRow)
+template <class D, class StartRow, class FinishRow>
+void chamferPasses(D* d, long width, const Box& in, StartRow startRow, FinishRow finishRow)
 {
     const int x0 = in.left, y0 = in.top, x1 = in.right, y1 = in.bottom;
     auto forward = [&](D* row, int x) {
@@ -238,6 +239,7 @@ void chamferPasses(D* d, long width, const Box& in, StartRow startRow)
             }
     }
     startRow(y1 + 1);
+    finishRow(y1 + 1);
     for (int y = y1; y >= y0; y -= kRowsAtOnce) {
         const int rows = std::min(kRowsAtOnce, y - y0 + 1);
         D* first = d + static_cast<long>(y) * width;
@@ -247,15 +249,19 @@ void chamferPasses(D* d, long width, const Box& in, StartRow startRow)
                 if (x >= x0 && x <= x1)
                     backward(first - static_cast<long>(k) * width, x);
             }
+        for (int k = 0; k < rows; ++k)
+            finishRow(y - k);
     }
+    finishRow(y0 - 1);
 }
 
-// Start values over `box` and its ring, then both passes over its interior.
-// `distance` holds the rows from `origin`'s row on, `stride` elements apart,
-// each from `origin`'s column on.
-template <class D, class StartValue>
+// Start values over `box` and its ring, then both passes over its interior,
+// each finished row of the ring box handed to `finishRow` (image row, its
+// values from the ring's first column on). `distance` holds the rows from
+// `origin`'s row on, `stride` elements apart, each from `origin`'s column on.
+template <class D, class StartValue, class FinishRow>
 void chamferIn(D* distance, long stride, const Box& origin, int width, int height,
-               const unsigned char* label, const Box& box, StartValue start)
+               const unsigned char* label, const Box& box, StartValue start, FinishRow finishRow)
 {
     const Box ring = withRing(box, width, height);
     auto startRow = [&](int y) { // y counted from the origin
@@ -264,15 +270,20 @@ void chamferIn(D* distance, long stride, const Box& origin, int width, int heigh
         for (int x = ring.left; x <= ring.right; ++x)
             d[x] = start(l[x]);
     };
+    auto finish = [&](int y) {
+        finishRow(y + origin.top, distance + y * stride + (ring.left - origin.left));
+    };
     const Box in = interior(box, width, height);
     const Box shifted{in.left - origin.left, in.top - origin.top, in.right - origin.left,
                       in.bottom - origin.top};
     if (in.empty()) {
-        for (int y = ring.top; y <= ring.bottom; ++y)
+        for (int y = ring.top; y <= ring.bottom; ++y) {
             startRow(y - origin.top);
+            finish(y - origin.top);
+        }
         return;
     }
-    chamferPasses(distance, stride, shifted, startRow);
+    chamferPasses(distance, stride, shifted, startRow, finish);
 }
 
 } // namespace
@@ -288,18 +299,23 @@ void chamferDistanceIn(const unsigned char* label, int width, int height, unsign
 {
     const double far = static_cast<double>(width) + height;
     chamferIn(distance, width, Box{0, 0, width - 1, height - 1}, width, height, label, box,
-              [&](unsigned char l) { return l == value ? 0.0 : far; });
+              [&](unsigned char l) { return l == value ? 0.0 : far; }, [](int, const double*) {});
 }
 
 Box chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
-                          double* pairs)
+                          double* pairs, const PairRowSink& finishRow)
 {
     const double far = static_cast<double>(width) + height;
     // Start values by label, looked up rather than branched on.
     const DistancePair start[4] = {{far, far}, {0.0, far}, {far, 0.0}, {far, far}};
     const Box ring = withRing(box, width, height);
-    chamferIn(reinterpret_cast<DistancePair*>(pairs), ring.right - ring.left + 1, ring, width,
-              height, label, box, [&](unsigned char l) { return start[l & 3]; });
+    chamferIn(
+        reinterpret_cast<DistancePair*>(pairs), ring.right - ring.left + 1, ring, width, height,
+        label, box, [&](unsigned char l) { return start[l & 3]; },
+        [&](int y, const DistancePair* row) {
+            if (finishRow)
+                finishRow(y, reinterpret_cast<const double*>(row));
+        });
     return ring;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace vz::rollcam {
 
@@ -59,9 +60,12 @@ void chamferDistanceIn(const unsigned char* label, int width, int height, unsign
 // chamferDistanceIn gives over the same box. The two maps share every step, so
 // they run side by side in the lanes of one vector. `pairs` holds just the
 // returned box (the ring included), row after row, so the passes stream through
-// memory; it needs room for 2 x width x height doubles at most.
+// memory; it needs room for 2 x width x height doubles at most. Each row of the
+// returned box goes to `finishRow` (when given) as soon as its values are final,
+// with a pointer to the pair of the box's first column.
+using PairRowSink = std::function<void(int y, const double* pairs)>;
 Box chamferDistancePairIn(const unsigned char* label, int width, int height, Box box,
-                          double* pairs);
+                          double* pairs, const PairRowSink& finishRow = {});
 
 // Bounding box of the pixels labelled `value` or overlap.
 Box labelBox(const unsigned char* label, int width, int height, unsigned char value);

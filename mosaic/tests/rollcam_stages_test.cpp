@@ -217,8 +217,22 @@ TEST(RollcamChamfer, CroppedDistancesEqualTheFullOnesOnEveryOverlapPixel)
         const Box both = unite(labelBox(label.data(), w, h, kRolledBefore),
                                labelBox(label.data(), w, h, kNewInFrame));
         std::vector<double> pairs(2 * (w + 2) * (h + 2), -1.0);
-        const Box held = chamferDistancePairIn(label.data(), w, h, both, pairs.data());
         const Box ring = grow(both, 1, w, h);
+        // Every row of the box is handed on once, already with its final values.
+        std::vector<std::vector<double>> handed(h);
+        const Box held = chamferDistancePairIn(
+            label.data(), w, h, both, pairs.data(), [&](int y, const double* row) {
+                ASSERT_TRUE(handed[y].empty()) << "row " << y << " twice";
+                handed[y].assign(row, row + 2 * (ring.right - ring.left + 1));
+            });
+        for (int y = 0; y < h; ++y) {
+            const bool inBox = y >= ring.top && y <= ring.bottom;
+            ASSERT_EQ(handed[y].empty(), !inBox) << "row " << y;
+            if (inBox) {
+                const auto* row = pairs.data() + 2 * (y - ring.top) * (ring.right - ring.left + 1);
+                ASSERT_EQ(handed[y], std::vector<double>(row, row + handed[y].size())) << "row " << y;
+            }
+        }
         ASSERT_EQ(std::tie(held.left, held.top, held.right, held.bottom),
                   std::tie(ring.left, ring.top, ring.right, ring.bottom));
         const int stride = held.right - held.left + 1;
