@@ -80,7 +80,6 @@ int RollEngine::stitch(const unsigned char* frame)
     if (fault != 1)
         return fault;
     mergeFrame(frame);
-    std::memcpy(output_, working_.bytes(), static_cast<std::size_t>(width_) * height_);
     ++frames_;
     return 1;
 }
@@ -156,31 +155,38 @@ int RollEngine::checkFaults(const unsigned char* frame)
 
 void RollEngine::mergeFrame(const unsigned char* frame)
 {
-    const long pixels = static_cast<long>(width_) * height_;
     unsigned char* label = label_.bytes();
     unsigned char* weight = weight_.bytes();
     unsigned char* working = working_.bytes();
+    unsigned char* solid = solid_.bytes();
+    const unsigned char* count = count_.bytes();
+    const unsigned char* mask = frameMask_.bytes();
+    unsigned char* acc = accumulated_.bytes();
     // Pixels rolled before (label 1 or 3) lie in the box of the roll so far, new
     // ones (2 or 3) in the frame's: both boxes hold every overlap pixel.
     const Box rolledBox = rolledBox_, newBox = frameBox_;
-    const long overlap = classifyPixels(frameMask_.bytes(), accumulated_.bytes(), label, pixels);
     rolledBox_ = unite(rolledBox_, frameBox_);
 
-    blendOutside(frame, label, pixels, working);
-    if (overlap > 0) {
-        const Box both = intersect(rolledBox, newBox);
-        weighOverlap(label, rolledBox, newBox, both);
-        for (int y = both.top; y <= both.bottom; ++y) {
-            const long row = static_cast<long>(y) * width_ + both.left;
-            blendOverlap(frame + row, label + row, weight + row, both.right - both.left + 1,
-                         working + row);
-        }
+    // Labels, the merge outside the overlap, the output and the solid area, row
+    // by row while the row is in cache.
+    long overlap = 0;
+    for (int y = 0; y < height_; ++y) {
+        const long row = static_cast<long>(y) * width_;
+        overlap += classifyAndBlendOutside(frame + row, mask + row, acc + row, label + row, width_,
+                                           working + row, output_ + row);
+        for (long i = row; i < row + width_; ++i)
+            solid[i] = solid[i] | (count[i] >= kSolidCount);
     }
-
-    unsigned char* solid = solid_.bytes();
-    const unsigned char* count = count_.bytes();
-    for (long i = 0; i < pixels; ++i)
-        solid[i] = solid[i] | (count[i] >= kSolidCount);
+    if (overlap == 0)
+        return;
+    const Box both = intersect(rolledBox, newBox);
+    weighOverlap(label, rolledBox, newBox, both);
+    for (int y = both.top; y <= both.bottom; ++y) {
+        const long row = static_cast<long>(y) * width_ + both.left;
+        const long n = both.right - both.left + 1;
+        blendOverlap(frame + row, label + row, weight + row, n, working + row);
+        std::memcpy(output_ + row, working + row, static_cast<std::size_t>(n));
+    }
 }
 
 void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,

@@ -177,6 +177,24 @@ long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsig
     return overlap;
 }
 
+long classifyAndBlendOutside(const unsigned char* frame, const unsigned char* mask,
+                             unsigned char* accumulated, unsigned char* label, long pixels,
+                             unsigned char* working, unsigned char* output)
+{
+    long overlap = 0;
+    for (long i = 0; i < pixels; ++i) {
+        const unsigned char l = static_cast<unsigned char>(mask[i] + accumulated[i]);
+        const unsigned char f = frame[i], w = working[i];
+        label[i] = l;
+        accumulated[i] = accumulated[i] | (l == kNewInFrame);
+        overlap += l == kInBoth;
+        working[i] = l == kNewInFrame ? f : (l == kBackground ? std::min(w, f) : w);
+    }
+    if (output)
+        std::memcpy(output, working, static_cast<std::size_t>(pixels));
+    return overlap;
+}
+
 namespace {
 
 constexpr double kDiagonal = 1.4142135623730951;

@@ -43,6 +43,13 @@ Box grow(const Box& b, int by, int width, int height);
 long classifyPixels(const unsigned char* mask, unsigned char* accumulated, unsigned char* label,
                     long pixels);
 
+// classifyPixels and blendOutside in one pass, which also copies the working
+// image to `output` (when given): the overlap pixels there still await
+// blendOverlap. Returns the number of overlap pixels.
+long classifyAndBlendOutside(const unsigned char* frame, const unsigned char* mask,
+                             unsigned char* accumulated, unsigned char* label, long pixels,
+                             unsigned char* working, unsigned char* output);
+
 // Two-pass chamfer distance (1 and sqrt 2) to the pixels labelled `value`, over the
 // interior of the image; the outermost rows and columns keep their start value
 // (0 on the label, width + height elsewhere).

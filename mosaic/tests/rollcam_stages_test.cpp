@@ -380,6 +380,31 @@ TEST(RollcamClassify, LabelsGrowTheRolledArea)
     EXPECT_EQ(overlap, expectedOverlap);
 }
 
+TEST(RollcamClassify, OnePassEqualsLabelsThenOutsideBlend)
+{
+    const int n = 61 * 47;
+    std::mt19937 random(9);
+    Plane mask(n), acc(n), frame(n), working(n);
+    for (int i = 0; i < n; ++i) {
+        mask[i] = random() % 3 == 0 ? kFrameMaskOn : 0;
+        acc[i] = random() % 4 == 0;
+        frame[i] = static_cast<unsigned char>(random());
+        working[i] = static_cast<unsigned char>(random());
+    }
+    Plane acc1 = acc, label1(n), working1 = working, weight(n, 0);
+    const long overlap1 = classifyPixels(mask.data(), acc1.data(), label1.data(), n);
+    blendOutside(frame.data(), label1.data(), n, working1.data());
+
+    Plane acc2 = acc, label2(n), working2 = working, output(n, 7);
+    const long overlap2 = classifyAndBlendOutside(frame.data(), mask.data(), acc2.data(), label2.data(),
+                                                  n, working2.data(), output.data());
+    EXPECT_EQ(overlap2, overlap1);
+    EXPECT_EQ(label2, label1);
+    EXPECT_EQ(acc2, acc1);
+    EXPECT_EQ(working2, working1);
+    EXPECT_EQ(output, working2);
+}
+
 TEST(RollcamFrameMask, BoxBoundsTheMask)
 {
     const int w = 120, h = 90;
