@@ -39,6 +39,23 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     int added = g.y0, removed = g.y0;
     for (int y = 0; y < height; ++y) {
         const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+        // In the middle rows one row leaves as one enters: its ring slot takes the new one.
+        if (removed < std::min(lo, added) && added <= hi && removed + 1 == std::min(lo, added) && added == hi &&
+            (removed - g.y0) % ring == (added - g.y0) % ring) {
+            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.y0) % ring) * rw * N];
+            for (int x = g.x0; x <= g.x1; ++x) {
+                std::int32_t* slot = row + (x - g.x0) * N;
+                std::int32_t* col = &column[(x - g.x0) * N];
+                std::int32_t v[N];
+                value(x, added, v);
+                for (int c = 0; c < N; ++c) {
+                    col[c] += v[c] - slot[c];
+                    slot[c] = v[c];
+                }
+            }
+            ++removed;
+            ++added;
+        }
         while (removed < std::min(lo, added)) {
             const std::int32_t* row = &rows[static_cast<std::size_t>((removed - g.y0) % ring) * rw * N];
             for (int i = 0; i < rw * N; ++i) column[i] -= row[i];
@@ -80,6 +97,27 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
         }
     }
 }
+
+// Exact sum / count for window means (sum at most 255 * count): a multiply by a
+// reciprocal from a table built once, in place of a division a pixel, for windows up to
+// 129 x 129; larger counts divide.
+class MeanDivider {
+public:
+    static constexpr int kMaxCount = 129 * 129;
+    static int Divide(std::int32_t sum, int count) {
+        if (count <= 0) return 0;
+        if (count > kMaxCount || sum < 0) return sum / count;
+        static const MeanDivider divider;
+        return static_cast<int>((static_cast<std::uint64_t>(sum) * divider.reciprocal_[count]) >> 40);
+    }
+
+private:
+    // floor(2^40 / n) + 1 is exact while sum * n < 2^40, which 255 * kMaxCount^2 keeps.
+    MeanDivider() : reciprocal_(kMaxCount + 1, 0) {
+        for (int n = 1; n <= kMaxCount; ++n) reciprocal_[n] = (1ULL << 40) / n + 1;
+    }
+    std::vector<std::uint64_t> reciprocal_;
+};
 
 // Single-channel convenience: value(x, y) -> int.
 template <class Value, class Emit>

@@ -20,7 +20,7 @@ std::vector<std::uint8_t> WindowMeans(ConstPixels image, Size s, int r) {
     std::vector<std::uint8_t> mean(static_cast<std::size_t>(s.width) * s.height);
     SumOverWindows1(
         s.width, s.height, r, WholeImage(s.width, s.height), [&](int x, int y) { return image[y * s.width + x]; },
-        [&](int x, int y, int sum, int n) { mean[y * s.width + x] = static_cast<std::uint8_t>(n ? sum / n : 0); });
+        [&](int x, int y, int sum, int n) { mean[y * s.width + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
     return mean;
 }
 

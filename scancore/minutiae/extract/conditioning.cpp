@@ -20,7 +20,7 @@ void BoxMean(Pixels img, Size s, int r) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * s.height);
     SumOverWindows1(
         s.width, s.height, r, WholeImage(s.width, s.height), [&](int x, int y) { return img[y * s.width + x]; },
-        [&](int x, int y, int sum, int n) { out[y * s.width + x] = static_cast<std::uint8_t>(n ? sum / n : 0); });
+        [&](int x, int y, int sum, int n) { out[y * s.width + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
     std::copy(out.begin(), out.end(), img);
 }
 
@@ -33,7 +33,7 @@ void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
         [&](int x, int y) { return std::abs(int(work[y * s.width + x]) - int(image[y * s.width + x])); },
         [&](int x, int y, int sum, int n) {
             const int i = y * s.width + x;
-            const int mad = n ? sum / n : 0;
+            const int mad = MeanDivider::Divide(sum, n);
             const int lo = std::max(work[i] - mad, 0), hi = std::min(work[i] + mad, 255);
             const int v = image[i];
             if (lo == hi) out[i] = static_cast<std::uint8_t>(v);

@@ -28,15 +28,16 @@ int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
     if (p.minutiaCount == 0 || q.minutiaCount == 0) return -1;
     int k = 0, o1 = 0, o2 = 0;
     FeatureRecord moved;
+    Hull hq;
+    MinutiaeHull(q, hq);
     for (int a : cp) {
         for (int b : cq) {
             const SingularPoint &ca = p.singular[a], &cb = q.singular[b];
             const Alignment al{WrapDirection(cb.direction - ca.direction), ca.x, ca.y, cb.x - ca.x, cb.y - ca.y};
             moved = p;
             AlignRecord(moved, al);
-            Hull hp, hq;
+            Hull hp;
             MinutiaeHull(moved, hp);
-            MinutiaeHull(q, hq);
             k = std::min(CountInside(moved, hq), CountInside(q, hp));
             o1 = AgreeingMinutiae(moved, q, 12, 7, false);
             o2 = AgreeingMinutiae(moved, q, 12, 7, true);

@@ -81,25 +81,32 @@ Pair Mirrored(const Pair& p) {
 void BuildReference(const FeatureRecord& q, PairIndex& index) {
     const int n = q.minutiaCount;
     const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
-    std::vector<Pair> pairs;
-    for (int a = 0; a < n && static_cast<int>(pairs.size()) < cap; ++a)
-        for (int b = a + 1; b < n && static_cast<int>(pairs.size()) < cap; ++b) {
+    // Pairs are chosen by length first; only the ones kept are described in full.
+    struct Chosen {
+        std::int16_t a, b, length;
+    };
+    std::vector<Chosen> chosen;
+    for (int a = 0; a < n && static_cast<int>(chosen.size()) < cap; ++a)
+        for (int b = a + 1; b < n && static_cast<int>(chosen.size()) < cap; ++b) {
             const int d2 = Sq(q.minutiae[a].x - q.minutiae[b].x) + Sq(q.minutiae[a].y - q.minutiae[b].y);
-            if (d2 >= 400 && d2 < 40000) pairs.push_back(MakePair(q, a, b));
+            if (d2 >= 400 && d2 < 40000)
+                chosen.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), static_cast<std::int16_t>(IntSqrt(d2))});
         }
-    if (pairs.size() >= 150) {
+    if (chosen.size() >= 150) {
         // Counting sort on the length keeps the shortest 150 in the order they were found.
-        std::vector<int> count(302, 0);
-        for (const Pair& p : pairs) ++count[std::min<int>(p.length, 300) + 1];
+        int count[302] = {};
+        for (const Chosen& c : chosen) ++count[std::min<int>(c.length, 300) + 1];
         for (int i = 1; i < 302; ++i) count[i] += count[i - 1];
-        std::vector<Pair> sorted(pairs.size());
-        for (const Pair& p : pairs) sorted[count[std::min<int>(p.length, 300)]++] = p;
+        std::vector<Chosen> sorted(chosen.size());
+        for (const Chosen& c : chosen) sorted[count[std::min<int>(c.length, 300)]++] = c;
         sorted.resize(150);
-        pairs.swap(sorted);
+        chosen.swap(sorted);
     }
     index.longest = 0;
     std::vector<Pair> filed;
-    for (const Pair& p : pairs) {
+    filed.reserve(2 * chosen.size());
+    for (const Chosen& c : chosen) {
+        const Pair p = MakePair(q, c.a, c.b);
         index.longest = std::max(index.longest, p.length + 1);
         filed.push_back(p);
         filed.push_back(Mirrored(p));
@@ -144,18 +151,20 @@ int PeakPosition(const std::vector<long>& h, int peak, int below, int above, lon
     return peak + static_cast<int>(offset);
 }
 
+// Sum of the bins from k - before to k + after at every k, as a running sum.
 std::vector<long> SmoothHistogram(const std::vector<long>& h, int before, int after, bool circular) {
     const int n = static_cast<int>(h.size());
     std::vector<long> out(n, 0);
+    if (n == 0) return out;
+    auto at = [&](int idx) -> long {
+        if (circular) return h[((idx % n) + n) % n];
+        return idx < 0 || idx >= n ? 0 : h[idx];
+    };
+    long s = 0;
+    for (int d = -before; d <= after; ++d) s += at(d);
     for (int k = 0; k < n; ++k) {
-        long s = 0;
-        for (int d = -before; d <= after; ++d) {
-            int idx = k + d;
-            if (circular) idx = ((idx % n) + n) % n;
-            else if (idx < 0 || idx >= n) continue;
-            s += h[idx];
-        }
         out[k] = s;
+        s += at(k + after + 1) - at(k - before);
     }
     return out;
 }

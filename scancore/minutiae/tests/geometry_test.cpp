@@ -141,6 +141,21 @@ TEST(MinutiaeWindowSum, MatchesBruteForceForEveryRadiusAndRegion) {
     }
 }
 
+TEST(MinutiaeWindowSum, MeanDividerAgreesWithDivision) {
+    // Every count of a window up to 129 x 129 and beyond, at the sums where a quotient
+    // changes and at the largest mean of 8-bit values.
+    for (int n = 1; n <= MeanDivider::kMaxCount + 3; ++n) {
+        for (int q = 0; q <= 255; ++q) {
+            for (const int sum : {q * n, q * n + n - 1, q * n - 1}) {
+                if (sum < 0 || sum > 255 * n) continue;
+                ASSERT_EQ(MeanDivider::Divide(sum, n), sum / n) << sum << " / " << n;
+            }
+        }
+    }
+    EXPECT_EQ(MeanDivider::Divide(5, 0), 0);
+    EXPECT_EQ(MeanDivider::Divide(-7, 2), -3);
+}
+
 TEST(MinutiaeWinding, RingRunsClockwiseOnScreenAndALoopWindsPositive) {
     const auto ring = ChebyshevRing(1);
     ASSERT_EQ(ring.size(), 8u);
