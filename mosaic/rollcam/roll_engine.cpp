@@ -169,13 +169,18 @@ void RollEngine::mergeFrame(const unsigned char* frame)
 
     // Labels, the merge outside the overlap, the output and the solid area, row
     // by row while the row is in cache.
+    // (Sizes held in locals: stores through byte pointers could alias members.)
     long overlap = 0;
-    for (int y = 0; y < height_; ++y) {
-        const long row = static_cast<long>(y) * width_;
-        overlap += classifyAndBlendOutside(frame + row, mask + row, acc + row, label + row, width_,
-                                           working + row, output_ + row);
-        for (long i = row; i < row + width_; ++i)
-            solid[i] = solid[i] | (count[i] >= kSolidCount);
+    const int width = width_, height = height_;
+    unsigned char* output = output_;
+    for (int y = 0; y < height; ++y) {
+        const long row = static_cast<long>(y) * width;
+        overlap += classifyAndBlendOutside(frame + row, mask + row, acc + row, label + row, width,
+                                           working + row, output + row);
+        unsigned char* solidRow = solid + row;
+        const unsigned char* countRow = count + row;
+        for (int x = 0; x < width; ++x)
+            solidRow[x] = solidRow[x] | (countRow[x] >= kSolidCount);
     }
     if (overlap == 0)
         return;
@@ -207,19 +212,22 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
         auto weighRow = [&](int y, const double* pairs) {
             if (!fine || y < both.top || y > both.bottom)
                 return;
-            const long row = static_cast<long>(y) * width_;
+            const long row = static_cast<long>(y) * width_ + both.left;
             const double* pair = pairs + 2 * (both.left - std::max(0, box.left - 1));
-            for (int x = both.left; x <= both.right; ++x, pair += 2) {
-                const long i = row + x;
-                if (label[i] != kInBoth)
+            const unsigned char* l = label + row;
+            unsigned char* t = weight + row;
+            // Known when the longer distance is within reach or the shorter one
+            // is within reach - 20: no branches but the label's.
+            const int n = both.right - both.left + 1;
+            int unsure = 0;
+            for (int x = 0; x < n; ++x) {
+                if (l[x] != kInBoth)
                     continue;
-                const double d1 = pair[0], d2 = pair[1];
-                if (!((d1 <= reach || d2 <= sure) && (d2 <= reach || d1 <= sure))) {
-                    fine = false;
-                    return;
-                }
-                weight[i] = seamWeight(d1, d2);
+                const double d1 = pair[2 * x], d2 = pair[2 * x + 1];
+                unsure |= !((std::max(d1, d2) <= reach) | (std::min(d1, d2) <= sure));
+                t[x] = seamWeight(d1, d2);
             }
+            fine = !unsure;
         };
         chamferDistancePairIn(label, width_, height_, box, distances_.as<double>(), weighRow);
         return fine;

@@ -243,30 +243,55 @@ void chamferPasses(D* d, long width, const Box& in, StartRow startRow, FinishRow
         row[x] = lowest(lowest(lowest(row[x], down[x + 1] + kDiagonal), lowest(down[x] + 1.0, down[x - 1] + kDiagonal)),
                         row[x + 1] + 1.0);
     };
+    // Where every row of a full group has its column inside the box, the
+    // steps run without bounds checks.
+    constexpr int lag = 2 * (kRowsAtOnce - 1);
     startRow(y0 - 1);
     for (int y = y0; y <= y1; y += kRowsAtOnce) {
         const int rows = std::min(kRowsAtOnce, y1 - y + 1);
         for (int k = 0; k < rows; ++k)
             startRow(y + k);
         D* first = d + static_cast<long>(y) * width;
-        for (int step = x0; step <= x1 + 2 * (rows - 1); ++step)
+        auto checkedStep = [&](int step) {
             for (int k = 0; k < rows; ++k) {
                 const int x = step - 2 * k;
                 if (x >= x0 && x <= x1)
                     forward(first + static_cast<long>(k) * width, x);
             }
+        };
+        int step = x0;
+        if (rows == kRowsAtOnce) {
+            for (; step < x0 + lag; ++step)
+                checkedStep(step);
+            for (; step <= x1; ++step)
+                for (int k = 0; k < kRowsAtOnce; ++k)
+                    forward(first + static_cast<long>(k) * width, step - 2 * k);
+        }
+        for (; step <= x1 + 2 * (rows - 1); ++step)
+            checkedStep(step);
     }
     startRow(y1 + 1);
     finishRow(y1 + 1);
     for (int y = y1; y >= y0; y -= kRowsAtOnce) {
         const int rows = std::min(kRowsAtOnce, y - y0 + 1);
         D* first = d + static_cast<long>(y) * width;
-        for (int step = x1; step >= x0 - 2 * (rows - 1); --step)
+        auto checkedStep = [&](int step) {
             for (int k = 0; k < rows; ++k) {
                 const int x = step + 2 * k;
                 if (x >= x0 && x <= x1)
                     backward(first - static_cast<long>(k) * width, x);
             }
+        };
+        int step = x1;
+        if (rows == kRowsAtOnce) {
+            for (; step > x1 - lag; --step)
+                checkedStep(step);
+            for (; step >= x0; --step)
+                for (int k = 0; k < kRowsAtOnce; ++k)
+                    backward(first - static_cast<long>(k) * width, step + 2 * k);
+        }
+        for (; step >= x0 - 2 * (rows - 1); --step)
+            checkedStep(step);
         for (int k = 0; k < rows; ++k)
             finishRow(y - k);
     }

@@ -391,7 +391,7 @@ TEST(RollcamClassify, OnePassEqualsLabelsThenOutsideBlend)
         frame[i] = static_cast<unsigned char>(random());
         working[i] = static_cast<unsigned char>(random());
     }
-    Plane acc1 = acc, label1(n), working1 = working, weight(n, 0);
+    Plane acc1 = acc, label1(n), working1 = working;
     const long overlap1 = classifyPixels(mask.data(), acc1.data(), label1.data(), n);
     blendOutside(frame.data(), label1.data(), n, working1.data());
 
