@@ -1,6 +1,7 @@
 #include "scancore/wsq/wavelet.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vz::wsq::detail {
 
@@ -108,6 +109,12 @@ struct Kernel {
     float lo[kMaxHalf], hi[kMaxHalf];
     float synthesis[2][2 * kMaxHalf + 1];
     float dcGain;  // lowpass response to a constant
+    // The non-zero synthesis taps of each parity, in the order the sums add them.
+    struct Taps {
+        int count = 0;
+        int offset[2 * kMaxHalf + 1];
+        float weight[2 * kMaxHalf + 1];
+    } taps[2];
 
     explicit Kernel(const Filters& f)
         : lowHalf(static_cast<int>(f.lo.size())), highHalf(static_cast<int>(f.hi.size())) {
@@ -127,6 +134,12 @@ struct Kernel {
                 if (!fromLowpass && ak < lowHalf) w = sign * lo[ak];
                 synthesis[p][k + kMaxHalf] = w;
             }
+        for (int p = 0; p < 2; ++p)
+            for (int t = -reach(); t <= reach(); ++t)
+                if (const float w = synthesis[p][t + kMaxHalf]; w != 0) {
+                    taps[p].offset[taps[p].count] = t;
+                    taps[p].weight[taps[p].count++] = w;
+                }
     }
     int reach() const { return std::max(lowHalf, highHalf) - 1; }
 };
@@ -163,32 +176,46 @@ inline void addScaledPair(float* __restrict o, const float* __restrict a, const 
     for (int l = 0; l < n; ++l) o[l] += f * (a[l] + b[l]);
 }
 
-// Columns: `lanes` columns side by side, sample m of each being the vector
-// in[m * inStride .. + lanes), so every step runs along a row of memory.
-WSQ_VECTOR_CLONES void analyzeColumns(const float* in, std::size_t inStride, float* out,
-                                      std::size_t outStride, int n, int lanes, bool inverted,
-                                      const Kernel& k, const MirrorMap& map) {
+// Columns are filtered kStrip at a time: sample m of each is the vector
+// in[m * kStrip .. + kStrip), so every step runs along a row of memory and the
+// sums of one output row stay in registers. Only `lanes` of them are stored.
+constexpr int kStrip = 16;
+// Every function passing these vectors is local to this file, so the
+// calling-convention note GCC gives for them does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Lanes __attribute__((vector_size(kStrip * sizeof(float))));
+
+inline Lanes load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(float* o, const Lanes& v, int lanes) {
+    std::memcpy(o, &v, (lanes == kStrip ? kStrip : lanes) * sizeof(float));
+}
+
+WSQ_VECTOR_CLONES void analyzeColumns(const float* in, float* out, std::size_t outStride, int n,
+                                      int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
     if (n == 1) {
-        scaled(out, in, k.dcGain, lanes);
+        store(out, k.dcGain * load(in), lanes);
         return;
     }
-    auto sample = [&](int m) { return in + static_cast<std::size_t>(map(m)) * inStride; };
+    auto sample = [&](int m) { return load(in + static_cast<std::size_t>(map(m)) * kStrip); };
     auto emit = [&](int to, int centre, const float* f, int half) {
-        float* o = out + static_cast<std::size_t>(to) * outStride;
-        scaled(o, sample(centre), f[0], lanes);
-        for (int t = 1; t < half; ++t) addScaledPair(o, sample(centre - t), sample(centre + t), f[t], lanes);
+        Lanes acc = f[0] * sample(centre);
+        for (int t = 1; t < half; ++t) acc += f[t] * (sample(centre - t) + sample(centre + t));
+        store(out + static_cast<std::size_t>(to) * outStride, acc, lanes);
     };
     for (int i = 0; i < nLow; ++i) emit(inverted ? nHigh + i : i, 2 * i, k.lo, k.lowHalf);
     for (int i = 0; i < nHigh; ++i) emit(inverted ? i : nLow + i, 2 * i + 1, k.hi, k.highHalf);
 }
 
-WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, std::size_t inStride, float* out,
-                                         std::size_t outStride, int n, int lanes, bool inverted,
-                                         const Kernel& k, const MirrorMap& map) {
+WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, float* out, std::size_t outStride, int n,
+                                         int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
     if (n == 1) {
-        scaled(out, in, k.dcGain != 0 ? 1 / k.dcGain : 0, lanes);
+        store(out, (k.dcGain != 0 ? 1 / k.dcGain : 0) * load(in), lanes);
         return;
     }
     // Stored sample behind interleaved sample j (lowpass even, highpass odd).
@@ -196,19 +223,13 @@ WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, std::size_t inStride, 
         j = map(j);
         const int i = j >> 1;
         const int at = (j & 1) ? (inverted ? i : nLow + i) : (inverted ? nHigh + i : i);
-        return in + static_cast<std::size_t>(at) * inStride;
+        return load(in + static_cast<std::size_t>(at) * kStrip);
     };
-    const int reach = k.reach();
     for (int j = 0; j < n; ++j) {
-        float* o = out + static_cast<std::size_t>(j) * outStride;
-        const float* w = k.synthesis[j & 1] + kMaxHalf;
-        bool first = true;
-        for (int t = -reach; t <= reach; ++t) {
-            if (w[t] == 0) continue;
-            if (first) scaled(o, sample(j - t), w[t], lanes);
-            else addScaled(o, sample(j - t), w[t], lanes);
-            first = false;
-        }
+        const Kernel::Taps& taps = k.taps[j & 1];
+        Lanes acc = taps.weight[0] * sample(j - taps.offset[0]);
+        for (int t = 1; t < taps.count; ++t) acc += taps.weight[t] * sample(j - taps.offset[t]);
+        store(out + static_cast<std::size_t>(j) * outStride, acc, lanes);
     }
 }
 
@@ -312,7 +333,7 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
 
 // Scratch space reused by every split of one transform.
 struct Scratch {
-    std::vector<float> in;
+    std::vector<float> strip;
     MirrorMap map;
     RowScratch row;
 };
@@ -330,15 +351,18 @@ public:
         }
     }
 
-    // Columns are filtered a whole row of the region at a time.
+    // Each strip of columns is copied out whole, then filtered back into place.
     void columns(bool inverted, bool forward) {
         if (r_.w == 0 || r_.h == 0) return;
-        const std::size_t w = r_.w;
-        s_.in.resize(w * r_.h);
-        for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i), w, s_.in.data() + i * w);
+        s_.strip.resize(static_cast<std::size_t>(kStrip) * r_.h);
         s_.map.build(r_.h);
-        if (forward) analyzeColumns(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
-        else synthesizeColumns(s_.in.data(), w, rowAt(r_.y), width_, r_.h, r_.w, inverted, k_, s_.map);
+        for (int x = 0; x < r_.w; x += kStrip) {
+            const int lanes = std::min(kStrip, r_.w - x);
+            float* strip = s_.strip.data();
+            for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i) + x, lanes, strip + i * kStrip);
+            if (forward) analyzeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
+            else synthesizeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
+        }
     }
 
 private:
