@@ -131,14 +131,15 @@ std::optional<DistortionMap> DistortionMap::build(const CalibrationRecord& recor
 }
 
 void DistortionMap::apply(const std::uint8_t* frame, std::uint8_t* output) const {
+    // The blend of the four neighbours, taken as two steps along x and one along y:
+    // a (256 - f) + b f = 256 a + (b - a) f gives the same integers with three products.
     const std::size_t pixels = source_.size();
     for (std::size_t o = 0; o < pixels; ++o) {
         const std::uint8_t* p = frame + source_[o];
-        const unsigned fx = fx_[o], fy = fy_[o];
-        const unsigned gx = 256 - fx, gy = 256 - fy;
-        output[o] = static_cast<std::uint8_t>(
-            (p[0] * gx * gy + p[1] * fx * gy + p[kCorrectedFrameSide] * gx * fy +
-             p[kCorrectedFrameSide + 1] * fx * fy) >> 16);
+        const int fx = fx_[o], fy = fy_[o];
+        const int top = (p[0] << 8) + (p[1] - p[0]) * fx;
+        const int bottom = (p[kCorrectedFrameSide] << 8) + (p[kCorrectedFrameSide + 1] - p[kCorrectedFrameSide]) * fx;
+        output[o] = static_cast<std::uint8_t>(((top << 8) + (bottom - top) * fy) >> 16);
     }
 }
 
