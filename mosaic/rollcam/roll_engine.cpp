@@ -54,6 +54,8 @@ void RollEngine::begin(unsigned char* output)
     std::memset(working_.bytes(), 255, pixels);
     std::memset(accumulated_.bytes(), 0, pixels);
     std::memset(solid_.bytes(), 0, pixels);
+    // Labels beyond the area a roll reaches are never written during it.
+    std::memset(label_.bytes(), 0, pixels);
 }
 
 void RollEngine::reset()
@@ -168,18 +170,28 @@ void RollEngine::mergeFrame(const unsigned char* frame)
     rolledBox_ = unite(rolledBox_, frameBox_);
 
     // Labels, the merge outside the overlap, the output and the solid area, row
-    // by row while the row is in cache.
+    // by row while the row is in cache. Beyond the area rolled so far and a
+    // one-pixel ring around it (the most the distance passes read) every label
+    // is 0 for the whole roll, so only the darker-of merge runs there.
     // (Sizes held in locals: stores through byte pointers could alias members.)
     long overlap = 0;
     const int width = width_, height = height_;
     unsigned char* output = output_;
+    const Box area = rolledBox_.empty() ? kNoBox : grow(rolledBox_, 1, width, height);
     for (int y = 0; y < height; ++y) {
         const long row = static_cast<long>(y) * width;
-        overlap += classifyAndBlendOutside(frame + row, mask + row, acc + row, label + row, width,
-                                           working + row, output + row);
-        unsigned char* solidRow = solid + row;
-        const unsigned char* countRow = count + row;
-        for (int x = 0; x < width; ++x)
+        if (area.empty() || y < area.top || y > area.bottom) {
+            blendDarker(frame + row, width, working + row, output + row);
+            continue;
+        }
+        const long at = row + area.left, n = area.right - area.left + 1;
+        blendDarker(frame + row, area.left, working + row, output + row);
+        overlap += classifyAndBlendOutside(frame + at, mask + at, acc + at, label + at, n,
+                                           working + at, output + at);
+        blendDarker(frame + at + n, width - area.right - 1, working + at + n, output + at + n);
+        unsigned char* solidRow = solid + at;
+        const unsigned char* countRow = count + at;
+        for (long x = 0; x < n; ++x)
             solidRow[x] = solidRow[x] | (countRow[x] >= kSolidCount);
     }
     if (overlap == 0)

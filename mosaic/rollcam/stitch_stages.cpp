@@ -195,6 +195,16 @@ long classifyAndBlendOutside(const unsigned char* frame, const unsigned char* ma
     return overlap;
 }
 
+void blendDarker(const unsigned char* frame, long pixels, unsigned char* working,
+                 unsigned char* output)
+{
+    for (long i = 0; i < pixels; ++i) {
+        const unsigned char w = std::min(working[i], frame[i]);
+        working[i] = w;
+        output[i] = w;
+    }
+}
+
 namespace {
 
 constexpr double kDiagonal = 1.4142135623730951;

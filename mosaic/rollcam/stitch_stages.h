@@ -50,6 +50,11 @@ long classifyAndBlendOutside(const unsigned char* frame, const unsigned char* ma
                              unsigned char* accumulated, unsigned char* label, long pixels,
                              unsigned char* working, unsigned char* output);
 
+// The merge where a pixel is neither in the frame nor rolled before (label 0):
+// the darker of mosaic and frame, copied to `output` too.
+void blendDarker(const unsigned char* frame, long pixels, unsigned char* working,
+                 unsigned char* output);
+
 // Two-pass chamfer distance (1 and sqrt 2) to the pixels labelled `value`, over the
 // interior of the image; the outermost rows and columns keep their start value
 // (0 on the label, width + height elsewhere).

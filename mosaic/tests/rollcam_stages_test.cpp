@@ -429,7 +429,7 @@ namespace {
 // One roll through the engine and, beside it, through the stages written plainly
 // over whole planes: every frame must give the same result, statistics, rolled
 // area and mosaic.
-void expectPlainStagesResult(const vz::mosaic::testing::SyntheticPrint& print,
+void expectPlainStagesResult(RollEngine& engine, const vz::mosaic::testing::SyntheticPrint& print,
                              const vz::mosaic::testing::RollOptions& ro, const char* name)
 {
     const auto roll = vz::mosaic::testing::makeRoll(print, ro);
@@ -437,7 +437,6 @@ void expectPlainStagesResult(const vz::mosaic::testing::SyntheticPrint& print,
     const long n = static_cast<long>(w) * h;
     constexpr int kSolidCount = 100; // a window this dark lies well inside the finger
 
-    RollEngine engine;
     ASSERT_TRUE(engine.prepare(w, h));
     Plane out(n);
     engine.begin(out.data());
@@ -522,7 +521,8 @@ void expectPlainStagesResult(const vz::mosaic::testing::SyntheticPrint& print,
 TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
 {
     // The engine limits its work to where the frame can change the mosaic; the
-    // mosaic must be the one the plain stages give over whole planes.
+    // mosaic must be the one the plain stages give over whole planes. Rolls of
+    // one geometry follow each other on one engine, as a host's rolls do.
     vz::mosaic::testing::PrintOptions small;
     small.width = 320;
     small.height = 320;
@@ -547,15 +547,16 @@ TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
         int strip, step, dragFrom, rollBackAt, liftAt;
         bool speck;
     } cases[] = {
+        {"wide strip", smallPrint, 140, 7, -1, -1, -1, false},
         {"narrow strip", smallPrint, 40, 7, -1, -1, -1, false},
         {"middle strip", smallPrint, 70, 7, -1, -1, -1, false},
-        {"wide strip", smallPrint, 140, 7, -1, -1, -1, false},
         {"drag", smallPrint, 70, 9, 8, -1, -1, false},
         {"roll back", smallPrint, 70, 9, -1, 8, -1, false},
         {"lift and speck", smallPrint, 70, 9, -1, -1, 10, true},
         {"scanner frame", fullPrint, 140, 12, -1, -1, -1, false},
         {"wide frame", widePrint, 100, 9, -1, -1, -1, false},
     };
+    RollEngine engine;
     for (const Case& c : cases) {
         vz::mosaic::testing::RollOptions ro;
         ro.strip = c.strip;
@@ -564,6 +565,6 @@ TEST(RollcamEngine, MatchesThePlainStagesRunOverWholePlanes)
         ro.rollBackAt = c.rollBackAt;
         ro.liftAt = c.liftAt;
         ro.speck = c.speck;
-        expectPlainStagesResult(c.print, ro, c.name);
+        expectPlainStagesResult(engine, c.print, ro, c.name);
     }
 }
