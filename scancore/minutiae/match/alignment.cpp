@@ -85,12 +85,20 @@ int GridSimilarity(const std::uint8_t* a, const std::uint8_t* b, int cells, int 
 
 int AgreeingMinutiae(const FeatureRecord& a, const FeatureRecord& b, int distance, int angle, bool strict) {
     auto count = [&](const FeatureRecord& p, const FeatureRecord& q) {
+        // q's minutiae in order of x, so that only those within `distance` across are tried.
+        const int m = std::min<int>(q.minutiaCount, kMaxMinutiae);
+        int order[kMaxMinutiae], xs[kMaxMinutiae];
+        for (int j = 0; j < m; ++j) order[j] = j;
+        std::sort(order, order + m, [&](int i, int j) { return q.minutiae[i].x < q.minutiae[j].x; });
+        for (int k = 0; k < m; ++k) xs[k] = q.minutiae[order[k]].x;
         int n = 0;
-        for (int i = 0; i < p.minutiaCount; ++i) {
-            for (int j = 0; j < q.minutiaCount; ++j) {
-                const int dx = p.minutiae[i].x - q.minutiae[j].x, dy = p.minutiae[i].y - q.minutiae[j].y;
-                if (dx > distance || dx < -distance || dx * dx + dy * dy > distance * distance) continue;
-                const int d = DirectionDifference(p.minutiae[i].angle, q.minutiae[j].angle);
+        for (int i = 0; i < std::min<int>(p.minutiaCount, kMaxMinutiae); ++i) {
+            const MinutiaRecord& mp = p.minutiae[i];
+            for (int k = static_cast<int>(std::lower_bound(xs, xs + m, mp.x - distance) - xs); k < m && xs[k] <= mp.x + distance; ++k) {
+                const MinutiaRecord& mq = q.minutiae[order[k]];
+                const int dx = mp.x - mq.x, dy = mp.y - mq.y;
+                if (dx * dx + dy * dy > distance * distance) continue;
+                const int d = DirectionDifference(mp.angle, mq.angle);
                 if (strict ? d < angle : d <= angle) { ++n; break; }
             }
         }

@@ -248,6 +248,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     matches.reserve(1000);
     std::vector<long> rotation(240, 0);
     std::vector<int> bestPerReference(h, 0);
+    std::vector<int> nearLength(h + 1);
     for (int pi = 0; pi < static_cast<int>(probe.size()); ++pi) {
         const Pair& pp = probe[pi];
         // The bins within 12 of the probe's line direction are one or two runs of entries.
@@ -256,9 +257,15 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
         else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
         for (const auto& run : runs) {
+            // First the entries of lengths within 10, without a branch an entry.
             const std::int16_t* lengths = reference.lengths.data();
+            int nearCount = 0;
             for (int qi = run[0]; qi < run[1]; ++qi) {
-                if (static_cast<unsigned>(lengths[qi] - pp.length + 9) >= 19u) continue;  // lengths within 10
+                nearLength[nearCount] = qi;
+                nearCount += static_cast<unsigned>(lengths[qi] - pp.length + 9) < 19u;
+            }
+            for (int k = 0; k < nearCount; ++k) {
+                const int qi = nearLength[k];
                 const Pair& qp = reference.entries[qi];
                 const int dl = std::abs(pp.length - qp.length);
                 const int a1 = DirectionDifference(pp.rel1, qp.rel1);
