@@ -31,7 +31,7 @@ bool RollEngine::prepare(int width, int height)
               accumulated_.allocate(pixels) && label_.allocate(pixels) &&
               frameMask_.allocate(pixels) && count_.allocate(pixels) &&
               columnSums_.allocate(static_cast<std::size_t>(width) * sizeof(std::uint16_t)) &&
-              weight_.allocate(pixels) && distances_.allocate(2 * pixels * sizeof(double)) && rater_.resize(width, height);
+              distances_.allocate(2 * pixels * sizeof(double)) && rater_.resize(width, height);
     if (!ok) {
         reset();
         return false;
@@ -61,7 +61,7 @@ void RollEngine::begin(unsigned char* output)
 void RollEngine::reset()
 {
     for (LockedBuffer* b : {&solid_, &working_, &accumulated_, &label_, &frameMask_, &count_,
-                            &columnSums_, &weight_, &distances_})
+                            &columnSums_, &distances_})
         b->release();
     rater_.release();
     output_ = nullptr;
@@ -158,7 +158,6 @@ int RollEngine::checkFaults(const unsigned char* frame)
 void RollEngine::mergeFrame(const unsigned char* frame)
 {
     unsigned char* label = label_.bytes();
-    unsigned char* weight = weight_.bytes();
     unsigned char* working = working_.bytes();
     unsigned char* solid = solid_.bytes();
     const unsigned char* count = count_.bytes();
@@ -196,20 +195,14 @@ void RollEngine::mergeFrame(const unsigned char* frame)
     }
     if (overlap == 0)
         return;
-    const Box both = intersect(rolledBox, newBox);
-    weighOverlap(label, rolledBox, newBox, both);
-    for (int y = both.top; y <= both.bottom; ++y) {
-        const long row = static_cast<long>(y) * width_ + both.left;
-        const long n = both.right - both.left + 1;
-        blendOverlap(frame + row, label + row, weight + row, n, working + row);
-        std::memcpy(output_ + row, working + row, static_cast<std::size_t>(n));
-    }
+    blendOverlapByDistance(frame, rolledBox, newBox, intersect(rolledBox, newBox));
 }
 
-void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
-                              const Box& both)
+void RollEngine::blendOverlapByDistance(const unsigned char* frame, const Box& rolledBox,
+                                        const Box& newBox, const Box& both)
 {
-    unsigned char* weight = weight_.bytes();
+    const unsigned char* label = label_.bytes();
+    unsigned char* working = working_.bytes();
 
     // Distances are needed only up to where the seam weight saturates: within
     // `reach` of the overlap they are exact, beyond it they come out larger. Where
@@ -217,31 +210,20 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
     // blend is the one the full distances give. Otherwise try twice the reach,
     // then compute them whole. Both maps run over one box holding the crops of
     // each: a larger box only brings their values closer to the full ones.
-    auto weighWithin = [&](const Box& box, double reach) {
+    // Each row is blended into the output as soon as its distances are final,
+    // while they are in cache; the working image takes the rows once all are sure.
+    auto blendWithin = [&](const Box& box, double reach) {
         const double sure = reach - 20.0;
         bool fine = true;
-        // Each row is weighed as soon as its distances are final, while in cache.
-        auto weighRow = [&](int y, const double* pairs) {
+        auto blendRow = [&](int y, const double* pairs) {
             if (!fine || y < both.top || y > both.bottom)
                 return;
-            const long row = static_cast<long>(y) * width_ + both.left;
+            const long at = static_cast<long>(y) * width_ + both.left;
             const double* pair = pairs + 2 * (both.left - std::max(0, box.left - 1));
-            const unsigned char* l = label + row;
-            unsigned char* t = weight + row;
-            // Known when the longer distance is within reach or the shorter one
-            // is within reach - 20: no branches but the label's.
-            const int n = both.right - both.left + 1;
-            int unsure = 0;
-            for (int x = 0; x < n; ++x) {
-                if (l[x] != kInBoth)
-                    continue;
-                const double d1 = pair[2 * x], d2 = pair[2 * x + 1];
-                unsure |= !((std::max(d1, d2) <= reach) | (std::min(d1, d2) <= sure));
-                t[x] = seamWeight(d1, d2);
-            }
-            fine = !unsure;
+            fine = blendByDistances(frame + at, label + at, pair, both.right - both.left + 1, reach,
+                                    sure, working + at, output_ + at);
         };
-        chamferDistancePairIn(label, width_, height_, box, distances_.as<double>(), weighRow);
+        chamferDistancePairIn(label, width_, height_, box, distances_.as<double>(), blendRow);
         return fine;
     };
     auto near = [&](int reach) {
@@ -249,9 +231,11 @@ void RollEngine::weighOverlap(const unsigned char* label, const Box& rolledBox, 
         return unite(intersect(rolledBox, around), intersect(newBox, around));
     };
     const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
-    if (!weighWithin(near(reach), reach) && !weighWithin(near(2 * reach), 2 * reach)) {
-        const double whole = std::numeric_limits<double>::infinity();
-        weighWithin(unite(rolledBox, newBox), whole);
+    if (!blendWithin(near(reach), reach) && !blendWithin(near(2 * reach), 2 * reach))
+        blendWithin(unite(rolledBox, newBox), std::numeric_limits<double>::infinity());
+    for (int y = both.top; y <= both.bottom; ++y) {
+        const long at = static_cast<long>(y) * width_ + both.left;
+        std::memcpy(working + at, output_ + at, static_cast<std::size_t>(both.right - both.left + 1));
     }
 }
 

@@ -52,14 +52,14 @@ public:
 private:
     int checkFaults(const unsigned char* frame);
     void mergeFrame(const unsigned char* frame);
-    void weighOverlap(const unsigned char* label, const Box& rolledBox, const Box& newBox,
-                      const Box& both);
+    void blendOverlapByDistance(const unsigned char* frame, const Box& rolledBox,
+                                const Box& newBox, const Box& both);
 
     int width_ = 0, height_ = 0;
     unsigned char* output_ = nullptr;
     int frames_ = 0;
 
-    LockedBuffer working_, accumulated_, frameMask_, label_, weight_, count_;
+    LockedBuffer working_, accumulated_, frameMask_, label_, count_;
     // Where an earlier frame of the roll showed the finger solidly (not its rim).
     LockedBuffer solid_;
     LockedBuffer columnSums_;

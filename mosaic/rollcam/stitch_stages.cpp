@@ -450,6 +450,23 @@ void blendOverlap(const unsigned char* frame, const unsigned char* label,
     }
 }
 
+bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
+                      long pixels, double reach, double sure, const unsigned char* working,
+                      unsigned char* out)
+{
+    for (long i = 0; i < pixels; ++i) {
+        if (label[i] != kInBoth)
+            continue;
+        const double d1 = pairs[2 * i], d2 = pairs[2 * i + 1];
+        if (!(std::max(d1, d2) <= reach || std::min(d1, d2) <= sure))
+            return false;
+        const int f = frame[i];
+        const double mixed = (working[i] - f) * kBlendTable[seamWeight(d1, d2)];
+        out[i] = static_cast<unsigned char>(f + static_cast<int>(mixed));
+    }
+    return true;
+}
+
 void blendFrame(const unsigned char* frame, const unsigned char* label,
                 const unsigned char* weight, long pixels, unsigned char* working)
 {

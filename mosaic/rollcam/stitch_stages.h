@@ -96,6 +96,15 @@ inline unsigned char seamWeight(double d1, double d2)
 void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
                   unsigned char* weight);
 
+// blendWeights and blendOverlap in one step over a row's overlap pixels, from
+// their distance pairs (d1, d2): each blended pixel goes to `out`, the others
+// are left alone. False as soon as a pair is not known to give the blend the
+// full distances give: neither its longer distance within `reach` nor its
+// shorter one within `sure` (the row is then unfinished).
+bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
+                      long pixels, double reach, double sure, const unsigned char* working,
+                      unsigned char* out);
+
 // Merges the frame into the working image by label: blendOutside for every
 // label but the overlap, blendOverlap for the overlap; blendFrame does both.
 void blendOutside(const unsigned char* frame, const unsigned char* label, long pixels,

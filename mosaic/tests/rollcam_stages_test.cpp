@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -296,6 +297,46 @@ TEST(RollcamBlend, WeightsClampAndTruncate)
     EXPECT_EQ(weight[1], 255);
     EXPECT_EQ(weight[2], 0);
     EXPECT_EQ(weight[3], 138);
+}
+
+TEST(RollcamBlend, FromDistancePairsEqualsWeightsThenBlend)
+{
+    const int n = 500;
+    std::mt19937 random(31);
+    Plane label(n), frame(n), working(n), weight(n);
+    std::vector<double> d1(n), d2(n), pairs(2 * n);
+    for (int i = 0; i < n; ++i) {
+        label[i] = static_cast<unsigned char>(random() % 4);
+        frame[i] = static_cast<unsigned char>(random());
+        working[i] = static_cast<unsigned char>(random());
+        // Around the seam mostly, now and then far from it.
+        d1[i] = pairs[2 * i] = (random() % 400) * 0.25 + (random() % 2) * std::sqrt(2.0);
+        d2[i] = pairs[2 * i + 1] = (random() % 400) * 0.25;
+    }
+    Plane blended = working;
+    blendWeights(label.data(), d1.data(), d2.data(), n, weight.data());
+    blendOverlap(frame.data(), label.data(), weight.data(), n, blended.data());
+
+    Plane out(n, 7);
+    const double whole = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(blendByDistances(frame.data(), label.data(), pairs.data(), n, whole, whole,
+                                 working.data(), out.data()));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], label[i] == kInBoth ? blended[i] : 7) << i;
+
+    // A pair is known with reach 60 and sure 40 when its longer distance is at
+    // most 60 or its shorter one at most 40; any other refuses the row.
+    struct Case {
+        double d1, d2;
+        bool known;
+    } cases[] = {{60, 60, true},  {60.5, 10, true},   {40, 61, true},
+                 {45, 61, false}, {61, 40.5, false}, {61, 61, false}};
+    for (const Case& c : cases) {
+        const unsigned char l = kInBoth, f = 100, w = 200;
+        const double pair[2] = {c.d1, c.d2};
+        unsigned char o = 0;
+        EXPECT_EQ(blendByDistances(&f, &l, pair, 1, 60.0, 40.0, &w, &o), c.known) << c.d1 << "/" << c.d2;
+    }
 }
 
 namespace {
