@@ -112,7 +112,6 @@ std::optional<DistortionMap> DistortionMap::build(const CalibrationRecord& recor
     constexpr int kMaxFixed = (kCorrectedFrameSide - 1) * 256 - 1;
     DistortionMap map;
     const std::size_t pixels = static_cast<std::size_t>(kOutputSide) * kOutputSide;
-    map.source_.resize(pixels);
     map.fx_.resize(pixels);
     map.fy_.resize(pixels);
     const int rowIn = (h - kOutputSide) / 2, colIn = (w - kOutputSide) / 2;
@@ -121,25 +120,40 @@ std::optional<DistortionMap> DistortionMap::build(const CalibrationRecord& recor
             const std::size_t m = static_cast<std::size_t>(oy + rowIn) * mw + (ox + colIn);
             int fxp = std::clamp(static_cast<int>(mx[m] * 256.0f + 0.5f), 0, kMaxFixed);
             int fyp = std::clamp(static_cast<int>(my[m] * 256.0f + 0.5f), 0, kMaxFixed);
-            const std::size_t o = static_cast<std::size_t>(oy) * kOutputSide + ox;
-            map.source_[o] = static_cast<std::uint32_t>((fyp >> 8) * kCorrectedFrameSide + (fxp >> 8));
+            const auto o = static_cast<std::uint32_t>(oy * kOutputSide + ox);
+            const auto source = static_cast<std::uint32_t>((fyp >> 8) * kCorrectedFrameSide + (fxp >> 8));
             map.fx_[o] = static_cast<std::uint8_t>(fxp & 0xFF);
             map.fy_[o] = static_cast<std::uint8_t>(fyp & 0xFF);
+            Run* last = map.runs_.empty() ? nullptr : &map.runs_.back();
+            if (ox > 0 && last && last->source + last->length == source)
+                ++last->length;
+            else
+                map.runs_.push_back(Run{o, source, 1});
         }
     }
     return map;
 }
 
+namespace {
+
+// The bilinear blend of two source rows into `length` output pixels. Written as
+// a (256 - f) + b f = 256 a + (b - a) f, which gives the same integers with three products.
+void blendRow(const std::uint8_t* top, const std::uint8_t* bottom, const std::uint8_t* fx,
+              const std::uint8_t* fy, std::uint8_t* out, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const int upper = (top[i] << 8) + (top[i + 1] - top[i]) * fx[i];
+        const int lower = (bottom[i] << 8) + (bottom[i + 1] - bottom[i]) * fx[i];
+        out[i] = static_cast<std::uint8_t>(((upper << 8) + (lower - upper) * fy[i]) >> 16);
+    }
+}
+
+} // namespace
+
 void DistortionMap::apply(const std::uint8_t* frame, std::uint8_t* output) const {
-    // The blend of the four neighbours, taken as two steps along x and one along y:
-    // a (256 - f) + b f = 256 a + (b - a) f gives the same integers with three products.
-    const std::size_t pixels = source_.size();
-    for (std::size_t o = 0; o < pixels; ++o) {
-        const std::uint8_t* p = frame + source_[o];
-        const int fx = fx_[o], fy = fy_[o];
-        const int top = (p[0] << 8) + (p[1] - p[0]) * fx;
-        const int bottom = (p[kCorrectedFrameSide] << 8) + (p[kCorrectedFrameSide + 1] - p[kCorrectedFrameSide]) * fx;
-        output[o] = static_cast<std::uint8_t>(((top << 8) + (bottom - top) * fy) >> 16);
+    for (const Run& run : runs_) {
+        const std::uint8_t* top = frame + run.source;
+        blendRow(top, top + kCorrectedFrameSide, fx_.data() + run.output, fy_.data() + run.output,
+                 output + run.output, run.length);
     }
 }
 

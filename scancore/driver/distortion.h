@@ -50,8 +50,15 @@ public:
     int outputHeight() const { return kOutputSide; }
 
 private:
-    // Per output pixel: offset of the top-left source pixel and the two 8-bit fractions.
-    std::vector<std::uint32_t> source_;
+    // A stretch of output pixels whose top-left source pixels follow each other in one
+    // sensor row: the blend runs over it as plain rows, which the compiler vectorises.
+    struct Run {
+        std::uint32_t output;  // first output pixel
+        std::uint32_t source;  // its top-left source pixel in the 672 x 672 frame
+        std::uint32_t length;
+    };
+    std::vector<Run> runs_;
+    // Per output pixel: the two 8-bit fractions.
     std::vector<std::uint8_t> fx_, fy_;
 };
 
