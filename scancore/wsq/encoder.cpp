@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
+#include <memory>
 
 #include "scancore/wsq/codec.h"
 #include "scancore/wsq/huffman.h"
@@ -110,17 +110,20 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
     try {
         const auto image = pixels.first(n);
         std::uint8_t lo = 255, hi = 0;
+        std::uint64_t sum = 0;
         for (std::uint8_t v : image) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
+            sum += v;
         }
-        const double sum = static_cast<double>(std::accumulate(image.begin(), image.end(), std::uint64_t{0}));
         // Shift and scale are rounded first so the decoder undoes exactly these.
-        const double mean = roundScaled16(sum / n);
+        const double mean = roundScaled16(static_cast<double>(sum) / n);
         double scale = roundScaled16(std::max(hi - mean, mean - lo) / 128.0);
         if (scale <= 0) scale = 1;  // a flat image: every coefficient is zero anyway
 
-        std::vector<float> plane(n);
+        // Every coefficient is written before it is read.
+        const std::unique_ptr<float[]> storage(new float[n]);
+        const std::span<float> plane(storage.get(), n);
         const float shift = static_cast<float>(mean), gain = static_cast<float>(1 / scale);
         for (std::size_t i = 0; i < n; ++i) plane[i] = (image[i] - shift) * gain;
         const Layout layout = makeLayout(width, height);
@@ -129,13 +132,14 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
         const QuantTable table = binWidths(subbandVariances(plane, width, layout), bitrate);
 
         std::array<std::vector<Symbol>, kBlocks> symbols;
-        for (int b = 0; b < kBlocks; ++b)
-            symbols[b] = toSymbols(quantizeBlock(plane, width, layout, table, b));
+        for (int b = 0; b < kBlocks; ++b) symbols[b] = quantizeBlock(plane, width, layout, table, b);
         // The first block has a table of its own; the other two share one.
-        std::vector<Symbol> detail = symbols[1];
-        detail.insert(detail.end(), symbols[2].begin(), symbols[2].end());
-        const HuffmanTable coarse = buildTable(symbols[0]);
-        const HuffmanTable fine = buildTable(detail);
+        SymbolCounts coarseCounts{}, fineCounts{};
+        countSymbols(symbols[0], coarseCounts);
+        countSymbols(symbols[1], fineCounts);
+        countSymbols(symbols[2], fineCounts);
+        const HuffmanTable coarse = buildTable(coarseCounts);
+        const HuffmanTable fine = buildTable(fineCounts);
 
         ByteWriter w;
         w.u16(kSOI);

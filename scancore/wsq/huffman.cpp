@@ -11,58 +11,78 @@ namespace {
 constexpr int kMaxRun = 100, kValueBase = 180, kMinValue = -73, kMaxValue = 74;
 enum : std::uint8_t { kPos8 = 101, kNeg8, kPos16, kNeg16, kRun8, kRun16 };
 
-void pushRun(std::vector<Symbol>& s, std::size_t run) {
-    while (run > 0) {
-        const std::size_t n = std::min<std::size_t>(run, 0xFFFF);
-        if (n <= kMaxRun) s.push_back({static_cast<std::uint8_t>(n), 0, 0});
-        else if (n <= 0xFF) s.push_back({kRun8, 8, static_cast<std::uint16_t>(n)});
-        else s.push_back({kRun16, 16, static_cast<std::uint16_t>(n)});
-        run -= n;
+}  // namespace
+
+void SymbolWriter::flushRun() {
+    while (run_ > 0) {
+        const std::size_t n = std::min<std::size_t>(run_, 0xFFFF);
+        if (n <= kMaxRun) out_.push_back({static_cast<std::uint8_t>(n), 0, 0});
+        else if (n <= 0xFF) out_.push_back({kRun8, 8, static_cast<std::uint16_t>(n)});
+        else out_.push_back({kRun16, 16, static_cast<std::uint16_t>(n)});
+        run_ -= n;
     }
 }
 
-}  // namespace
+void SymbolWriter::value(int v) {
+    flushRun();
+    const unsigned mag = static_cast<unsigned>(v < 0 ? -v : v);
+    if (v >= kMinValue && v <= kMaxValue)
+        out_.push_back({static_cast<std::uint8_t>(kValueBase + v), 0, 0});
+    else if (mag <= 0xFF)
+        out_.push_back({v > 0 ? kPos8 : kNeg8, 8, static_cast<std::uint16_t>(mag)});
+    else
+        out_.push_back({v > 0 ? kPos16 : kNeg16, 16, static_cast<std::uint16_t>(std::min(mag, 0xFFFFu))});
+}
+
+void SymbolWriter::finish() { flushRun(); }
 
 std::vector<Symbol> toSymbols(std::span<const int> values) {
     std::vector<Symbol> s;
-    std::size_t run = 0;
+    SymbolWriter w(s);
     for (int v : values) {
-        if (v == 0) { ++run; continue; }
-        pushRun(s, run);
-        run = 0;
-        const unsigned mag = static_cast<unsigned>(v < 0 ? -v : v);
-        if (v >= kMinValue && v <= kMaxValue)
-            s.push_back({static_cast<std::uint8_t>(kValueBase + v), 0, 0});
-        else if (mag <= 0xFF)
-            s.push_back({v > 0 ? kPos8 : kNeg8, 8, static_cast<std::uint16_t>(mag)});
-        else
-            s.push_back({v > 0 ? kPos16 : kNeg16, 16, static_cast<std::uint16_t>(std::min(mag, 0xFFFFu))});
+        if (v == 0) w.zeros(1);
+        else w.value(v);
     }
-    pushRun(s, run);
+    w.finish();
     return s;
 }
 
+void countSymbols(std::span<const Symbol> symbols, SymbolCounts& counts) {
+    for (const Symbol& s : symbols) ++counts[s.code];
+}
+
 HuffmanTable buildTable(std::span<const Symbol> symbols) {
+    SymbolCounts counts{};
+    countSymbols(symbols, counts);
+    return buildTable(counts);
+}
+
+HuffmanTable buildTable(const SymbolCounts& counts) {
     // Huffman code sizes by repeatedly merging the two rarest entries; entry
     // 256 is a placeholder that keeps the all-ones code unused.
     constexpr int kN = 257;
     std::array<long, kN> freq{};
-    for (const Symbol& s : symbols) ++freq[s.code];
+    std::copy(counts.begin(), counts.end(), freq.begin());
     if (std::none_of(freq.begin(), freq.begin() + 256, [](long f) { return f > 0; })) freq[1] = 1;
     freq[256] = 1;
+    // The entries still in play, in symbol order.
+    std::array<int, kN> live{};
+    int nLive = 0;
+    for (int i = 0; i < kN; ++i)
+        if (freq[i] > 0) live[nLive++] = i;
     std::array<int, kN> size{}, next{};
     next.fill(-1);
-    for (;;) {
-        int v1 = -1, v2 = -1;
-        for (int i = 0; i < kN; ++i) {  // rarest, ties to the higher symbol
-            if (freq[i] > 0 && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
-        }
-        for (int i = 0; i < kN; ++i) {
-            if (i != v1 && freq[i] > 0 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
-        }
-        if (v2 < 0) break;
+    while (nLive > 1) {
+        int a1 = 0, a2 = -1;  // positions in live[] of the rarest, ties to the higher symbol
+        for (int a = 1; a < nLive; ++a)
+            if (freq[live[a]] <= freq[live[a1]]) a1 = a;
+        for (int a = 0; a < nLive; ++a)
+            if (a != a1 && (a2 < 0 || freq[live[a]] <= freq[live[a2]])) a2 = a;
+        int v1 = live[a1], v2 = live[a2];
         freq[v1] += freq[v2];
         freq[v2] = 0;
+        std::copy(live.begin() + a2 + 1, live.begin() + nLive, live.begin() + a2);
+        --nLive;
         for (++size[v1]; next[v1] >= 0; ++size[v1]) v1 = next[v1];
         next[v1] = v2;
         for (++size[v2]; next[v2] >= 0; ++size[v2]) v2 = next[v2];

@@ -18,13 +18,33 @@ struct Symbol {
 };
 std::vector<Symbol> toSymbols(std::span<const int> values);
 
+// Appends the symbols of coefficients given one by one or as runs of zeros;
+// a run is held back until the next non-zero value or finish().
+class SymbolWriter {
+public:
+    explicit SymbolWriter(std::vector<Symbol>& out) : out_(out) {}
+    void zeros(std::size_t n) { run_ += n; }
+    void value(int v);  // v != 0
+    void finish();
+
+private:
+    void flushRun();
+    std::vector<Symbol>& out_;
+    std::size_t run_ = 0;
+};
+
 // A table as the segment stores it: how many codes of each length 1-16,
 // then the symbols in code order.
 struct HuffmanTable {
     std::array<std::uint8_t, 16> counts{};
     std::vector<std::uint8_t> symbols;
 };
+// How often each code symbol occurs in the blocks that share a table.
+using SymbolCounts = std::array<std::uint32_t, 256>;
+void countSymbols(std::span<const Symbol> symbols, SymbolCounts& counts);
+
 // Code lengths of at most 16 bits from the symbol counts; no code is all ones.
+HuffmanTable buildTable(const SymbolCounts& counts);
 HuffmanTable buildTable(std::span<const Symbol> symbols);
 
 // Writes the symbols as Huffman-coded bits, 0xFF bytes followed by 0x00, the

@@ -20,7 +20,7 @@ constexpr int kMaxMagnitude = 65535;
 
 }  // namespace
 
-std::array<double, kSubbands> subbandVariances(const std::vector<float>& plane, int width,
+std::array<double, kSubbands> subbandVariances(std::span<const float> plane, int width,
                                                const Layout& layout) {
     std::array<double, kSubbands> var{};
     for (int k = 0; k < kCodedSubbands; ++k) {
@@ -90,25 +90,45 @@ std::size_t blockLength(const Layout& layout, const QuantTable& t, int block) {
     return n;
 }
 
-std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const Layout& layout,
-                               const QuantTable& t, int block) {
-    std::vector<int> out(blockLength(layout, t, block));
-    std::size_t i = 0;
+namespace {
+
+// Quantizes one row of a subband into p[], written with selects only so that
+// the loop runs on whole vectors.
+void quantizeRow(const float* __restrict row, int n, double perBin, double halfZero,
+                 int* __restrict p) {
+    for (int x = 0; x < n; ++x) {
+        // Bins count outward from the edges of the zero bin.
+        const double a = row[x], m = std::fabs(a) - halfZero;
+        double bin = m * perBin;
+        bin = bin < kMaxMagnitude - 1 ? bin : kMaxMagnitude - 1;
+        bin = m > 0 ? bin : -1.0;  // -1 for the zero bin, and for NaN
+        const int v = static_cast<int>(bin) + 1;
+        const int negative = -v;
+        p[x] = a < 0 ? negative : v;
+    }
+}
+
+}  // namespace
+
+std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const Layout& layout,
+                                  const QuantTable& t, int block) {
+    std::vector<Symbol> out;
+    SymbolWriter symbols(out);
+    std::vector<int> p;
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
         if (t.q[k] <= 0) continue;
         const Rect& b = layout.band[k];
-        const double perBin = 1 / t.q[k], halfZero = t.zero[k] / 2;
+        p.resize(b.w);
         for (int y = b.y; y < b.y + b.h; ++y) {
-            const float* row = plane.data() + static_cast<std::size_t>(y) * width;
-            for (int x = b.x; x < b.x + b.w; ++x) {
-                // Bins count outward from the edges of the zero bin.
-                const double a = row[x], m = std::fabs(a) - halfZero;
-                int p = 0;
-                if (m > 0) p = static_cast<int>(std::min(m * perBin, double(kMaxMagnitude - 1))) + 1;
-                out[i++] = a < 0 ? -p : p;
+            quantizeRow(plane.data() + static_cast<std::size_t>(y) * width + b.x, b.w, 1 / t.q[k],
+                        t.zero[k] / 2, p.data());
+            for (int v : p) {
+                if (v == 0) symbols.zeros(1);
+                else symbols.value(v);
             }
         }
     }
+    symbols.finish();
     return out;
 }
 

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "scancore/wsq/huffman.h"
 #include "scancore/wsq/wavelet.h"
 
 namespace vz::wsq::detail {
@@ -16,16 +18,17 @@ struct QuantTable {
 };
 
 // Variance of each coded subband, over its central part.
-std::array<double, kSubbands> subbandVariances(const std::vector<float>& plane, int width,
+std::array<double, kSubbands> subbandVariances(std::span<const float> plane, int width,
                                                const Layout& layout);
 
 // Bin widths that spend about `bitrate` bits per pixel, already rounded to
 // what the table segment can hold.
 QuantTable binWidths(const std::array<double, kSubbands>& variance, double bitrate);
 
-// Quantized coefficients of one block: its coded subbands in order, rows in order.
-std::vector<int> quantizeBlock(const std::vector<float>& plane, int width, const Layout& layout,
-                               const QuantTable& t, int block);
+// Code symbols of one block's quantized coefficients: its coded subbands in
+// order, rows in order.
+std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const Layout& layout,
+                                  const QuantTable& t, int block);
 // Number of coefficients a block carries under table t.
 std::size_t blockLength(const Layout& layout, const QuantTable& t, int block);
 

@@ -183,15 +183,29 @@ constexpr int kStrip = 16;
 // Every function passing these vectors is local to this file, so the
 // calling-convention note GCC gives for them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float Lanes __attribute__((vector_size(kStrip * sizeof(float))));
-
+typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
+struct Lanes {
+    Vec8 a, b;
+};
 inline Lanes load(const float* p) {
     Lanes v;
-    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&v.a, p, sizeof v.a);
+    std::memcpy(&v.b, p + 8, sizeof v.b);
     return v;
 }
+inline Lanes operator+(const Lanes& x, const Lanes& y) { return {x.a + y.a, x.b + y.b}; }
+inline Lanes operator*(float f, const Lanes& x) { return {f * x.a, f * x.b}; }
+inline Lanes& operator+=(Lanes& x, const Lanes& y) { return x = x + y; }
 inline void store(float* o, const Lanes& v, int lanes) {
-    std::memcpy(o, &v, (lanes == kStrip ? kStrip : lanes) * sizeof(float));
+    if (lanes == kStrip) {
+        std::memcpy(o, &v.a, sizeof v.a);
+        std::memcpy(o + 8, &v.b, sizeof v.b);
+        return;
+    }
+    float all[kStrip];
+    std::memcpy(all, &v.a, sizeof v.a);
+    std::memcpy(all + 8, &v.b, sizeof v.b);
+    for (int l = 0; l < lanes; ++l) o[l] = all[l];
 }
 
 WSQ_VECTOR_CLONES void analyzeColumns(const float* in, float* out, std::size_t outStride, int n,
@@ -341,7 +355,7 @@ struct Scratch {
 // One region of the plane, filtered along its rows or its columns.
 class RegionFilter {
 public:
-    RegionFilter(std::vector<float>& plane, int width, const Rect& r, const Kernel& k, Scratch& s)
+    RegionFilter(std::span<float> plane, int width, const Rect& r, const Kernel& k, Scratch& s)
         : plane_(plane), width_(width), r_(r), k_(k), s_(s) {}
 
     void rows(bool inverted, bool forward) {
@@ -368,7 +382,7 @@ public:
 private:
     float* rowAt(int y) { return plane_.data() + static_cast<std::size_t>(y) * width_ + r_.x; }
 
-    std::vector<float>& plane_;
+    std::span<float> plane_;
     int width_;
     Rect r_;
     const Kernel& k_;
@@ -377,7 +391,7 @@ private:
 
 }  // namespace
 
-void decompose(std::vector<float>& plane, int width, const Layout& layout, const Filters& f) {
+void decompose(std::span<float> plane, int width, const Layout& layout, const Filters& f) {
     const Kernel k(f);
     Scratch scratch;
     for (const Split& s : layout.splits) {
@@ -387,7 +401,7 @@ void decompose(std::vector<float>& plane, int width, const Layout& layout, const
     }
 }
 
-void reconstruct(std::vector<float>& plane, int width, const Layout& layout, const Filters& f) {
+void reconstruct(std::span<float> plane, int width, const Layout& layout, const Filters& f) {
     const Kernel k(f);
     Scratch scratch;
     for (auto it = layout.splits.rbegin(); it != layout.splits.rend(); ++it) {

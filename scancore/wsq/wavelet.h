@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 namespace vz::wsq::detail {
@@ -42,7 +43,7 @@ struct Layout {
 Layout makeLayout(int width, int height);
 
 // In-place transforms of a width-wide plane of coefficients.
-void decompose(std::vector<float>& plane, int width, const Layout& layout, const Filters& f);
-void reconstruct(std::vector<float>& plane, int width, const Layout& layout, const Filters& f);
+void decompose(std::span<float> plane, int width, const Layout& layout, const Filters& f);
+void reconstruct(std::span<float> plane, int width, const Layout& layout, const Filters& f);
 
 }  // namespace vz::wsq::detail
