@@ -70,18 +70,7 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
         const int rowsIn = std::max(0, std::min(hi, added - 1) - std::max(lo, removed) + 1);
         std::int32_t sum[N] = {};
         int cl = g.x0, ch = g.x0 - 1;  // columns now in the running sum
-        // Where the whole window lies inside the region, one column enters and one leaves.
-        const int fastFrom = g.x0 + r + 1, fastTo = g.x1 - r;
-        for (int x = 0; x < width; ++x) {
-            if (x >= fastFrom && x <= fastTo && ch == x + r - 1 && cl == x - r - 1) {
-                const std::int32_t* in = &column[(x + r - g.x0) * N];
-                const std::int32_t* out = &column[(x - r - 1 - g.x0) * N];
-                for (int c = 0; c < N; ++c) sum[c] += in[c] - out[c];
-                ++ch;
-                ++cl;
-                emit(x, y, static_cast<const std::int32_t*>(sum), rowsIn * (2 * r + 1));
-                continue;
-            }
+        auto clipped = [&](int x) {
             const int wlo = std::max(x - r, g.x0), whi = std::min(x + r, g.x1);
             while (ch < whi) {
                 ++ch;
@@ -94,7 +83,23 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
             }
             const int cols = std::max(0, whi - std::max(wlo, cl) + 1);
             emit(x, y, static_cast<const std::int32_t*>(sum), rowsIn * (whi >= wlo ? cols : 0));
+        };
+        // Where the whole window lies inside the region, one column enters and one leaves.
+        const int fastFrom = g.x0 + r + 1, fastTo = g.x1 - r;
+        int x = 0;
+        for (; x < width && x < fastFrom; ++x) clipped(x);
+        if (x <= fastTo && ch == x + r - 1 && cl == x - r - 1) {
+            const int count = rowsIn * (2 * r + 1);
+            const std::int32_t* in = &column[(x + r - g.x0) * N];
+            const std::int32_t* out = &column[(x - r - 1 - g.x0) * N];
+            for (; x <= fastTo; ++x, in += N, out += N) {
+                for (int c = 0; c < N; ++c) sum[c] += in[c] - out[c];
+                emit(x, y, static_cast<const std::int32_t*>(sum), count);
+            }
+            ch = fastTo + r;
+            cl = fastTo - r;
         }
+        for (; x < width; ++x) clipped(x);
     }
 }
 
