@@ -63,9 +63,13 @@ void fadeToBackground(std::uint8_t* image, int stride, int x0, int y0, int x1, i
 }
 
 void FingerFilter::run(std::uint8_t* image, int width, int height, int level) {
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
     BlockMap map;
     BlockAnalysis a = analyzeBlocks(image, width, height, level, map);
+    run(image, width, height, level, map, a);
+}
+
+void FingerFilter::run(std::uint8_t* image, int width, int height, int level, BlockMap& map, BlockAnalysis a) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
     const int g = a.foreground, contiguity = a.contiguity;
     const int faded = level - 1;
 

@@ -12,6 +12,8 @@ class FingerFilter {
 public:
     // Filters a 640 x 640 frame in place with its background level.
     void run(std::uint8_t* image, int width, int height, int level);
+    // The same with the block analysis of `image` at `level` already made; `map` is used up.
+    void run(std::uint8_t* image, int width, int height, int level, BlockMap& map, BlockAnalysis analysis);
     void reset() { previous_ = BlockMap{}; }
     const BlockMap& previousMap() const { return previous_; }
 

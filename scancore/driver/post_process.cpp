@@ -24,14 +24,27 @@ void PostProcessor::reset() {
 void PostProcessor::run(std::uint8_t* image, int width, int height, bool algorithmOn, const Rect& window) {
     if (!image || width != 640 || height != 640)
         return;
-    int level = backgroundLevel(image, width, height);
-    if (algorithmOn && !shading_.fromDevice())
-        shading_.learn(image, width, height, level);
-    if (shading_.valid())
+    const int level = backgroundLevel(image, width, height);
+    // The block analysis learning makes serves the finger filter too while no shading
+    // has changed the image in between.
+    BlockAnalysis analysis;
+    bool analysed = false;
+    if (algorithmOn && shading_.wantsToLearn(width, height, level)) {
+        analysis = analyzeBlocks(image, width, height, level, blocks_);
+        analysed = true;
+        shading_.learn(image, width, height, level, analysis.foreground);
+    }
+    if (shading_.valid()) {
         shading_.apply(image, width, height, level, window);
+        analysed = false;
+    }
     lastLevel_ = level;
-    if (algorithmOn)
-        filter_.run(image, width, height, level);
+    if (algorithmOn) {
+        if (analysed)
+            filter_.run(image, width, height, level, blocks_, analysis);
+        else
+            filter_.run(image, width, height, level);
+    }
     writeFrameMark(image);
 }
 

@@ -38,6 +38,7 @@ public:
 private:
     Shading shading_;
     FingerFilter filter_;
+    BlockMap blocks_;  // the current frame's block analysis
     int lastLevel_ = 0;
 };
 

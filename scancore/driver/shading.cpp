@@ -66,15 +66,24 @@ void Shading::clear() {
     reset();
 }
 
-void Shading::learn(const std::uint8_t* image, int width, int height, int level) {
+bool Shading::wantsToLearn(int width, int height, int level) const {
     if (fromDevice_ || width != kOutputSide || height != kOutputSide)
-        return;
+        return false;
     if (bestLevel_ >= 0 && learningFrozen(bestLevel_))
-        return;
-    if (level < 226 || level >= 256 || (bestLevel_ >= 0 && level > bestLevel_))
+        return false;
+    return level >= 226 && level < 256 && (bestLevel_ < 0 || level <= bestLevel_);
+}
+
+void Shading::learn(const std::uint8_t* image, int width, int height, int level) {
+    if (!wantsToLearn(width, height, level))
         return;
     BlockMap map;
-    int count = analyzeBlocks(image, width, height, level, map).foreground;
+    learn(image, width, height, level, analyzeBlocks(image, width, height, level, map).foreground);
+}
+
+void Shading::learn(const std::uint8_t* image, int width, int height, int level, int count) {
+    if (!wantsToLearn(width, height, level))
+        return;
     bool better = bestLevel_ < 0 || level < bestLevel_ || (level == bestLevel_ && count < bestCount_);
     if (!better || count >= 64)
         return;

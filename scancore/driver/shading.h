@@ -35,6 +35,10 @@ public:
 
     // Learns a table from a frame without a finger (640 x 640, level L).
     void learn(const std::uint8_t* image, int width, int height, int level);
+    // The two halves of learn: whether a frame at `level` may teach a table (its block
+    // analysis is needed then), and learning from it given its foreground block count.
+    bool wantsToLearn(int width, int height, int level) const;
+    void learn(const std::uint8_t* image, int width, int height, int level, int foreground);
     // Adds the table, scaled for `level`, to the pixels inside `window`.
     void apply(std::uint8_t* image, int width, int height, int level, const Rect& window);
 
