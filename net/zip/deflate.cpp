@@ -55,6 +55,20 @@ inline std::uint32_t Load32(const std::uint8_t* p) {
     return v;
 }
 
+// The chain link after pos. Inside a run of one byte value each position links
+// to the one before it; that case goes through a predicted branch, so the walk
+// runs ahead on pos - 1 instead of waiting for the load. The asm keeps the
+// compiler from folding the branch back into the load's value.
+inline unsigned NextInChain(const std::uint16_t* prev, unsigned pos) {
+    unsigned next = prev[pos & kWindowMask];
+    unsigned before = pos - 1;
+    if (__builtin_expect(next == before, 1)) {
+        asm("" : "+r"(before));
+        return before;
+    }
+    return next;
+}
+
 // Longest match for the string at strstart along the chain from curMatch, longer
 // than prevLength; sets matchStart. The length is capped at the lookahead.
 __attribute__((noinline)) unsigned LongestMatch(DeflateState& s, unsigned curMatch, unsigned prevLength) {
@@ -88,7 +102,7 @@ __attribute__((noinline)) unsigned LongestMatch(DeflateState& s, unsigned curMat
             if (len >= nice) break;
             scanEnd = Load32(scan + best - 3);
         }
-    } while ((curMatch = prev[curMatch & kWindowMask]) > limit && --chain != 0);
+    } while ((curMatch = NextInChain(prev, curMatch)) > limit && --chain != 0);
     return std::min(best, s.lookahead);
 }
 
