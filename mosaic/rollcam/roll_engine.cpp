@@ -17,6 +17,8 @@ namespace {
 // finger, away from the rim the frame mask adds around it.
 constexpr int kSolidCount = 100;
 constexpr long kDragMinPixels = 2000;
+// How far the first try of the distance maps reaches around the overlap.
+constexpr int kFirstMargin = 24;
 // Columns summed in ints at a time.
 constexpr int kStretch = 2048;
 } // namespace
@@ -204,35 +206,45 @@ void RollEngine::blendOverlapByDistance(const unsigned char* frame, const Box& r
     const unsigned char* label = label_.bytes();
     unsigned char* working = working_.bytes();
 
-    // Distances are needed only up to where the seam weight saturates: within
-    // `reach` of the overlap they are exact, beyond it they come out larger. Where
-    // one distance is beyond reach the other must then be clearly shorter, so the
-    // blend is the one the full distances give. Otherwise try twice the reach,
-    // then compute them whole. Both maps run over one box holding the crops of
-    // each: a larger box only brings their values closer to the full ones.
+    // Distances are needed only up to where the seam weight saturates. Both
+    // maps run over one box: a value no larger than a pixel's distance to the
+    // box's sides is the full one (a path that short stays inside), a larger one
+    // means the full value is larger too; sides beyond the map's own area (the
+    // roll's box for d1, the frame's for d2) never limit, as a shortest path
+    // stays inside the bounding box of its two ends. Where one distance is not
+    // sure the other must then be clearly shorter, so the blend is the one the
+    // full distances give. The box starts close around the overlap and widens
+    // until every overlap pixel is known.
     // Each row is blended into the output as soon as its distances are final,
     // while they are in cache; the working image takes the rows once all are sure.
-    auto blendWithin = [&](const Box& box, double reach) {
-        const double sure = reach - 20.0;
+    auto sureIn = [&](const Box& box, const Box& own) {
+        return SureBox{{box.left > std::max(0, own.left) ? box.left : -kOpen,
+                        box.top > std::max(0, own.top) ? box.top : -kOpen,
+                        box.right < std::min(width_ - 1, own.right) ? box.right : kOpen,
+                        box.bottom < std::min(height_ - 1, own.bottom) ? box.bottom : kOpen}};
+    };
+    auto blendWithin = [&](const Box& box) {
+        const SureBox sure1 = sureIn(box, rolledBox), sure2 = sureIn(box, newBox);
         bool fine = true;
         auto blendRow = [&](int y, const double* pairs) {
             if (!fine || y < both.top || y > both.bottom)
                 return;
             const long at = static_cast<long>(y) * width_ + both.left;
             const double* pair = pairs + 2 * (both.left - std::max(0, box.left - 1));
-            fine = blendByDistances(frame + at, label + at, pair, both.right - both.left + 1, reach,
-                                    sure, working + at, output_ + at);
+            fine = blendByDistances(frame + at, label + at, pair, both.right - both.left + 1,
+                                    both.left, y, sure1, sure2, working + at, output_ + at);
         };
         chamferDistancePairIn(label, width_, height_, box, distances_.as<double>(), blendRow);
         return fine;
     };
-    auto near = [&](int reach) {
-        const Box around = grow(both, reach + 1, width_, height_);
+    auto near = [&](int by) {
+        const Box around = grow(both, by, width_, height_);
         return unite(intersect(rolledBox, around), intersect(newBox, around));
     };
     const int reach = std::max(32, (both.right - both.left + 1) / 2 + 24);
-    if (!blendWithin(near(reach), reach) && !blendWithin(near(2 * reach), 2 * reach))
-        blendWithin(unite(rolledBox, newBox), std::numeric_limits<double>::infinity());
+    if (!blendWithin(near(kFirstMargin)) && !blendWithin(near(reach + 1)) &&
+        !blendWithin(near(2 * reach + 1)))
+        blendWithin(unite(rolledBox, newBox));
     for (int y = both.top; y <= both.bottom; ++y) {
         const long at = static_cast<long>(y) * width_ + both.left;
         std::memcpy(working + at, output_ + at, static_cast<std::size_t>(both.right - both.left + 1));

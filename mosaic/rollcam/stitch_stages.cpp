@@ -451,14 +451,17 @@ void blendOverlap(const unsigned char* frame, const unsigned char* label,
 }
 
 bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
-                      long pixels, double reach, double sure, const unsigned char* working,
-                      unsigned char* out)
+                      long pixels, int x0, int y, const SureBox& sure1, const SureBox& sure2,
+                      const unsigned char* working, unsigned char* out)
 {
     for (long i = 0; i < pixels; ++i) {
         if (label[i] != kInBoth)
             continue;
         const double d1 = pairs[2 * i], d2 = pairs[2 * i + 1];
-        if (!(std::max(d1, d2) <= reach || std::min(d1, d2) <= sure))
+        const int x = x0 + static_cast<int>(i);
+        const double m1 = sure1.margin(x, y), m2 = sure2.margin(x, y);
+        const bool known1 = d1 <= m1, known2 = d2 <= m2;
+        if (!((known1 && known2) || (known1 && d1 <= m2 - 20.0) || (known2 && d2 <= m1 - 20.0)))
             return false;
         const int f = frame[i];
         const double mixed = (working[i] - f) * kBlendTable[seamWeight(d1, d2)];

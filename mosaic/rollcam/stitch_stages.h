@@ -2,6 +2,7 @@
 // width x height planes of the current roll.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -96,14 +97,27 @@ inline unsigned char seamWeight(double d1, double d2)
 void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
                   unsigned char* weight);
 
-// blendWeights and blendOverlap in one step over a row's overlap pixels, from
-// their distance pairs (d1, d2): each blended pixel goes to `out`, the others
-// are left alone. False as soon as a pair is not known to give the blend the
-// full distances give: neither its longer distance within `reach` nor its
-// shorter one within `sure` (the row is then unfinished).
+// Where the distances of one map are sure: a value v at a pixel is the full
+// one when v is at most the pixel's distance (in steps) to the nearest side of
+// `box`; a larger value means the full one is larger than that distance too.
+// A side at kOpen or beyond never limits.
+inline constexpr int kOpen = 1 << 29;
+struct SureBox {
+    Box box;
+    double margin(int x, int y) const
+    {
+        return std::min(std::min(x - box.left, box.right - x), std::min(y - box.top, box.bottom - y));
+    }
+};
+
+// blendWeights and blendOverlap in one step over the overlap pixels of row y,
+// columns x0 on, from their distance pairs (d1, d2): each blended pixel goes to
+// `out`, the others are left alone. False as soon as a pair is not known to give
+// the blend the full distances give: both sure, or one sure and at least 20
+// shorter than the other map's margin (the row is then unfinished).
 bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
-                      long pixels, double reach, double sure, const unsigned char* working,
-                      unsigned char* out);
+                      long pixels, int x0, int y, const SureBox& sure1, const SureBox& sure2,
+                      const unsigned char* working, unsigned char* out);
 
 // Merges the frame into the working image by label: blendOutside for every
 // label but the overlap, blendOverlap for the overlap; blendFrame does both.

@@ -318,25 +318,36 @@ TEST(RollcamBlend, FromDistancePairsEqualsWeightsThenBlend)
     blendOverlap(frame.data(), label.data(), weight.data(), n, blended.data());
 
     Plane out(n, 7);
-    const double whole = std::numeric_limits<double>::infinity();
-    ASSERT_TRUE(blendByDistances(frame.data(), label.data(), pairs.data(), n, whole, whole,
+    const SureBox open{{-kOpen, -kOpen, kOpen, kOpen}};
+    ASSERT_TRUE(blendByDistances(frame.data(), label.data(), pairs.data(), n, 0, 0, open, open,
                                  working.data(), out.data()));
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(out[i], label[i] == kInBoth ? blended[i] : 7) << i;
 
-    // A pair is known with reach 60 and sure 40 when its longer distance is at
-    // most 60 or its shorter one at most 40; any other refuses the row.
+    // A pair is known when both distances are within their map's margin, or
+    // one is and lies at least 20 below the other map's margin. Pixel (100, 50)
+    // lies 60 from the left side of the first map's box (other sides open) and
+    // 40 from the bottom of the second's.
+    const SureBox sure1{{40, -kOpen, kOpen, kOpen}}, sure2{{-kOpen, -kOpen, kOpen, 90}};
     struct Case {
         double d1, d2;
         bool known;
-    } cases[] = {{60, 60, true},  {60.5, 10, true},   {40, 61, true},
-                 {45, 61, false}, {61, 40.5, false}, {61, 61, false}};
+    } cases[] = {
+        {60, 40, true},    // both within their margins
+        {60, 40.5, false}, // the second is not, and the first is not 20 below its margin
+        {20, 41, true},    // the first is 20 below the second's margin
+        {61, 40, true},    // the second is 20 below the first's margin
+        {61, 40.5, false}, {21, 45, false}, {70, 41, false},
+    };
     for (const Case& c : cases) {
         const unsigned char l = kInBoth, f = 100, w = 200;
         const double pair[2] = {c.d1, c.d2};
         unsigned char o = 0;
-        EXPECT_EQ(blendByDistances(&f, &l, pair, 1, 60.0, 40.0, &w, &o), c.known) << c.d1 << "/" << c.d2;
+        EXPECT_EQ(blendByDistances(&f, &l, pair, 1, 100, 50, sure1, sure2, &w, &o), c.known)
+            << c.d1 << "/" << c.d2;
     }
+    EXPECT_EQ(sure1.margin(100, 50), 60);
+    EXPECT_EQ(sure2.margin(100, 50), 40);
 }
 
 namespace {
