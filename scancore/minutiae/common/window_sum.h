@@ -34,8 +34,11 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
         return;
     }
     const int ring = std::min(2 * r + 1, rh);
-    std::vector<std::int32_t> rows(static_cast<std::size_t>(ring) * rw * N);
-    std::vector<std::int32_t> column(static_cast<std::size_t>(rw) * N, 0);
+    std::vector<std::int32_t> rowStore(static_cast<std::size_t>(ring) * rw * N);
+    std::vector<std::int32_t> columnStore(static_cast<std::size_t>(rw) * N, 0);
+    // Plain pointers: the callbacks' byte stores could otherwise make the compiler reload them.
+    std::int32_t* const rows = rowStore.data();
+    std::int32_t* const column = columnStore.data();
     int added = g.y0, removed = g.y0;
     for (int y = 0; y < height; ++y) {
         const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);

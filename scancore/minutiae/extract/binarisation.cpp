@@ -18,9 +18,11 @@ constexpr std::int16_t kRidgeDensityWeight[60] = {
 // Window mean of image at every pixel, clipped to the image.
 std::vector<std::uint8_t> WindowMeans(ConstPixels image, Size s, int r) {
     std::vector<std::uint8_t> mean(static_cast<std::size_t>(s.width) * s.height);
+    const int w = s.width;
+    std::uint8_t* const out = mean.data();
     SumOverWindows1(
-        s.width, s.height, r, WholeImage(s.width, s.height), [&](int x, int y) { return image[y * s.width + x]; },
-        [&](int x, int y, int sum, int n) { mean[y * s.width + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
+        w, s.height, r, WholeImage(w, s.height), [image, w](int x, int y) { return image[y * w + x]; },
+        [out, w](int x, int y, int sum, int n) { out[y * w + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
     return mean;
 }
 

@@ -10,17 +10,21 @@ namespace vz::fp {
 
 void Box3Filter(Pixels img, Size s) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * s.height);
+    const int w = s.width;
+    std::uint8_t* const o = out.data();
     SumOverWindows1(
-        s.width, s.height, 1, WholeImage(s.width, s.height), [&](int x, int y) { return img[y * s.width + x]; },
-        [&](int x, int y, int sum, int) { out[y * s.width + x] = static_cast<std::uint8_t>((sum * 57) >> 9); });
+        w, s.height, 1, WholeImage(w, s.height), [img, w](int x, int y) { return img[y * w + x]; },
+        [o, w](int x, int y, int sum, int) { o[y * w + x] = static_cast<std::uint8_t>((sum * 57) >> 9); });
     std::copy(out.begin(), out.end(), img);
 }
 
 void BoxMean(Pixels img, Size s, int r) {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(s.width) * s.height);
+    const int w = s.width;
+    std::uint8_t* const o = out.data();
     SumOverWindows1(
-        s.width, s.height, r, WholeImage(s.width, s.height), [&](int x, int y) { return img[y * s.width + x]; },
-        [&](int x, int y, int sum, int n) { out[y * s.width + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
+        w, s.height, r, WholeImage(w, s.height), [img, w](int x, int y) { return img[y * w + x]; },
+        [o, w](int x, int y, int sum, int n) { o[y * w + x] = static_cast<std::uint8_t>(MeanDivider::Divide(sum, n)); });
     std::copy(out.begin(), out.end(), img);
 }
 

@@ -67,22 +67,15 @@ const RidgeKernel* RidgeKernels() {
 }
 
 RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
-    : image_(image), width_(width), height_(height) {
+    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{} {
     const RidgeKernel* k = RidgeKernels();
-    for (int d = 0; d < 120; ++d)
-        for (int i = 0; i < k[d].count; ++i) offsets_[d][i] = k[d].taps[i].dy * width + k[d].taps[i].dx;
-}
-
-int RidgeSmoother::At(int orientation, int x, int y) const {
-    const int d = orientation & 127;
-    if (d >= 120 || x < 5 || y < 5 || x >= width_ - 5 || y >= height_ - 5)
-        return SmoothAlongRidge(image_, width_, height_, orientation, x, y);
-    static const RidgeKernel* const kernels = RidgeKernels();
-    const RidgeKernel& k = kernels[d];
-    const std::uint8_t* p = image_ + y * width_ + x;
-    int sum = *p * k.centre;
-    for (int i = 0; i < k.count; ++i) sum += k.taps[i].weight * (p[offsets_[d][i]] + p[-offsets_[d][i]]);
-    return sum / kKernelSum;
+    for (int d = 0; d < 120; ++d) {
+        centre_[d] = k[d].centre;
+        for (int i = 0; i < k[d].count; ++i) {
+            weights_[d][i] = k[d].taps[i].weight;
+            offsets_[d][i] = k[d].taps[i].dy * width + k[d].taps[i].dx;
+        }
+    }
 }
 
 int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orientation, int x, int y) {

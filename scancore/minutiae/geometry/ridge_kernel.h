@@ -29,13 +29,29 @@ public:
     int At(int orientation, int x, int y) const;
 
 private:
+    // Every kernel padded to kMaxTaps with weight 0, so the inner loop has a fixed length.
     const std::uint8_t* image_;
     int width_, height_;
+    int centre_[120];
+    int weights_[120][kMaxTaps];
     int offsets_[120][kMaxTaps];
 };
 
 // Kernel-weighted mean around (x, y) along orientation & 127; orientation 127 gives the
 // 3 x 3 mean. At the border only the taps inside the image count.
 int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orientation, int x, int y);
+
+// Inline: the smoothing passes call it at most pixels of the image.
+inline int RidgeSmoother::At(int orientation, int x, int y) const {
+    const int d = orientation & 127;
+    if (d >= 120 || x < 5 || y < 5 || x >= width_ - 5 || y >= height_ - 5)
+        return SmoothAlongRidge(image_, width_, height_, orientation, x, y);
+    const std::uint8_t* p = image_ + y * width_ + x;
+    const int* w = weights_[d];
+    const int* o = offsets_[d];
+    int sum = *p * centre_[d];
+    for (int i = 0; i < kMaxTaps; ++i) sum += w[i] * (p[o[i]] + p[-o[i]]);
+    return sum / kKernelSum;
+}
 
 }  // namespace vz::fp
