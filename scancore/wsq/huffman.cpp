@@ -6,35 +6,23 @@
 
 namespace vz::wsq::detail {
 
-namespace {
-
-constexpr int kMaxRun = 100, kValueBase = 180, kMinValue = -73, kMaxValue = 74;
-enum : std::uint8_t { kPos8 = 101, kNeg8, kPos16, kNeg16, kRun8, kRun16 };
-
-}  // namespace
-
-void SymbolWriter::flushRun() {
-    while (run_ > 0) {
-        const std::size_t n = std::min<std::size_t>(run_, 0xFFFF);
+void SymbolWriter::longRun() {
+    for (std::size_t left = run_; left > 0;) {
+        const std::size_t n = std::min<std::size_t>(left, 0xFFFF);
         if (n <= kMaxRun) out_.push_back({static_cast<std::uint8_t>(n), 0, 0});
         else if (n <= 0xFF) out_.push_back({kRun8, 8, static_cast<std::uint16_t>(n)});
         else out_.push_back({kRun16, 16, static_cast<std::uint16_t>(n)});
-        run_ -= n;
+        left -= n;
     }
 }
 
-void SymbolWriter::value(int v) {
-    flushRun();
+void SymbolWriter::escape(int v) {
     const unsigned mag = static_cast<unsigned>(v < 0 ? -v : v);
-    if (v >= kMinValue && v <= kMaxValue)
-        out_.push_back({static_cast<std::uint8_t>(kValueBase + v), 0, 0});
-    else if (mag <= 0xFF)
+    if (mag <= 0xFF)
         out_.push_back({v > 0 ? kPos8 : kNeg8, 8, static_cast<std::uint16_t>(mag)});
     else
         out_.push_back({v > 0 ? kPos16 : kNeg16, 16, static_cast<std::uint16_t>(std::min(mag, 0xFFFFu))});
 }
-
-void SymbolWriter::finish() { flushRun(); }
 
 std::vector<Symbol> toSymbols(std::span<const int> values) {
     std::vector<Symbol> s;
@@ -65,24 +53,25 @@ HuffmanTable buildTable(const SymbolCounts& counts) {
     std::copy(counts.begin(), counts.end(), freq.begin());
     if (std::none_of(freq.begin(), freq.begin() + 256, [](long f) { return f > 0; })) freq[1] = 1;
     freq[256] = 1;
-    // The entries still in play, in symbol order.
+    // The entries still in play, rarest on top, ties to the higher symbol.
+    auto later = [&](int a, int b) { return freq[a] > freq[b] || (freq[a] == freq[b] && a < b); };
     std::array<int, kN> live{};
     int nLive = 0;
     for (int i = 0; i < kN; ++i)
         if (freq[i] > 0) live[nLive++] = i;
+    std::make_heap(live.begin(), live.begin() + nLive, later);
+    auto take = [&] {
+        std::pop_heap(live.begin(), live.begin() + nLive, later);
+        return live[--nLive];
+    };
     std::array<int, kN> size{}, next{};
     next.fill(-1);
     while (nLive > 1) {
-        int a1 = 0, a2 = -1;  // positions in live[] of the rarest, ties to the higher symbol
-        for (int a = 1; a < nLive; ++a)
-            if (freq[live[a]] <= freq[live[a1]]) a1 = a;
-        for (int a = 0; a < nLive; ++a)
-            if (a != a1 && (a2 < 0 || freq[live[a]] <= freq[live[a2]])) a2 = a;
-        int v1 = live[a1], v2 = live[a2];
+        int v1 = take(), v2 = take();
         freq[v1] += freq[v2];
         freq[v2] = 0;
-        std::copy(live.begin() + a2 + 1, live.begin() + nLive, live.begin() + a2);
-        --nLive;
+        live[nLive++] = v1;
+        std::push_heap(live.begin(), live.begin() + nLive, later);
         for (++size[v1]; next[v1] >= 0; ++size[v1]) v1 = next[v1];
         next[v1] = v2;
         for (++size[v2]; next[v2] >= 0; ++size[v2]) v2 = next[v2];

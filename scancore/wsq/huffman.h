@@ -11,6 +11,9 @@ namespace vz::wsq::detail {
 // Code symbols: 1-100 a run of that many zeros; 101/102 a positive/negative
 // value in the next 8 bits, 103/104 in the next 16 bits; 105/106 a zero run
 // in the next 8/16 bits; 107-254 the values -73..74 (symbol - 180).
+constexpr int kMaxRun = 100, kValueBase = 180, kMinValue = -73, kMaxValue = 74;
+enum : std::uint8_t { kPos8 = 101, kNeg8, kPos16, kNeg16, kRun8, kRun16 };
+
 struct Symbol {
     std::uint8_t code;
     std::uint8_t extraBits;  // 0, 8 or 16
@@ -24,11 +27,24 @@ class SymbolWriter {
 public:
     explicit SymbolWriter(std::vector<Symbol>& out) : out_(out) {}
     void zeros(std::size_t n) { run_ += n; }
-    void value(int v);  // v != 0
-    void finish();
+    void value(int v) {  // v != 0
+        if (run_ > 0) flushRun();
+        if (v >= kMinValue && v <= kMaxValue) out_.push_back({static_cast<std::uint8_t>(kValueBase + v), 0, 0});
+        else escape(v);
+    }
+    void finish() {
+        if (run_ > 0) flushRun();
+    }
 
 private:
-    void flushRun();
+    void flushRun() {
+        if (run_ <= kMaxRun) out_.push_back({static_cast<std::uint8_t>(run_), 0, 0});
+        else longRun();
+        run_ = 0;
+    }
+    void longRun();
+    void escape(int v);
+
     std::vector<Symbol>& out_;
     std::size_t run_ = 0;
 };
@@ -39,6 +55,7 @@ struct HuffmanTable {
     std::array<std::uint8_t, 16> counts{};
     std::vector<std::uint8_t> symbols;
 };
+
 // How often each code symbol occurs in the blocks that share a table.
 using SymbolCounts = std::array<std::uint32_t, 256>;
 void countSymbols(std::span<const Symbol> symbols, SymbolCounts& counts);

@@ -108,6 +108,13 @@ void quantizeRow(const float* __restrict row, int n, double perBin, double halfZ
     }
 }
 
+// Whether all eight values from p on are zero.
+inline bool noneOfEight(const int* p) {
+    int any = 0;
+    for (int i = 0; i < 8; ++i) any |= p[i];
+    return any == 0;
+}
+
 }  // namespace
 
 std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const Layout& layout,
@@ -122,9 +129,16 @@ std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const
         for (int y = b.y; y < b.y + b.h; ++y) {
             quantizeRow(plane.data() + static_cast<std::size_t>(y) * width + b.x, b.w, 1 / t.q[k],
                         t.zero[k] / 2, p.data());
-            for (int v : p) {
-                if (v == 0) symbols.zeros(1);
-                else symbols.value(v);
+            for (int x = 0; x < b.w;) {
+                if (x + 8 <= b.w && noneOfEight(p.data() + x)) {
+                    symbols.zeros(8);
+                    x += 8;
+                } else if (p[x] == 0) {
+                    symbols.zeros(1);
+                    ++x;
+                } else {
+                    symbols.value(p[x++]);
+                }
             }
         }
     }

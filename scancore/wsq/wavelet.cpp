@@ -163,19 +163,6 @@ struct MirrorMap {
 #define WSQ_VECTOR_CLONES
 #endif
 
-// Vector steps of the filters, kept apart so the compiler sees that the
-// arrays do not overlap.
-inline void scaled(float* __restrict o, const float* __restrict c, float f, int n) {
-    for (int l = 0; l < n; ++l) o[l] = f * c[l];
-}
-inline void addScaled(float* __restrict o, const float* __restrict c, float f, int n) {
-    for (int l = 0; l < n; ++l) o[l] += f * c[l];
-}
-inline void addScaledPair(float* __restrict o, const float* __restrict a, const float* __restrict b,
-                          float f, int n) {
-    for (int l = 0; l < n; ++l) o[l] += f * (a[l] + b[l]);
-}
-
 // Columns are filtered kStrip at a time: sample m of each is the vector
 // in[m * kStrip .. + kStrip), so every step runs along a row of memory and the
 // sums of one output row stay in registers. Only `lanes` of them are stored.
@@ -241,19 +228,61 @@ WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, float* out, std::size_
     };
     for (int j = 0; j < n; ++j) {
         const Kernel::Taps& taps = k.taps[j & 1];
-        Lanes acc = taps.weight[0] * sample(j - taps.offset[0]);
+        Lanes acc = {};  // filters read from a file may be all zeros
+        if (taps.count > 0) acc = taps.weight[0] * sample(j - taps.offset[0]);
         for (int t = 1; t < taps.count; ++t) acc += taps.weight[t] * sample(j - taps.offset[t]);
         store(out + static_cast<std::size_t>(j) * outStride, acc, lanes);
     }
 }
 
 // Rows are split into their even and odd samples, so that every tap of a
-// filter becomes one contiguous pass over the outputs.
+// filter reads a contiguous stretch of one half; eight outputs are summed in
+// registers at a time.
 struct RowScratch {
     std::vector<float> even, odd, outEven, outOdd;
 };
-// Taps reach at most half their length past a sample of either half.
+// Taps reach at most half their length past a sample of either half, and the
+// last group of eight may read up to seven samples beyond that.
 constexpr int kRowPad = (kMaxHalf + 1) / 2;
+constexpr int kRowSlack = 7;
+
+inline Vec8 load8(const float* p) {
+    Vec8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(float* o, const Vec8& v, int lanes) {
+    if (lanes >= 8) {
+        std::memcpy(o, &v, sizeof v);
+        return;
+    }
+    float all[8];
+    std::memcpy(all, &v, sizeof v);
+    for (int l = 0; l < lanes; ++l) o[l] = all[l];
+}
+
+// out[i] = f[0] c[i] + the sum over t of f[t] (a[t][i] + b[t][i]), for i < n.
+inline void symmetricTaps(float* out, int n, const float* c, const float* const* a,
+                          const float* const* b, const float* f, int half) {
+    for (int i = 0; i < n; i += 8) {
+        Vec8 acc = f[0] * load8(c + i);
+        for (int t = 1; t < half; ++t) acc += f[t] * (load8(a[t] + i) + load8(b[t] + i));
+        store8(out + i, acc, n - i);
+    }
+}
+
+// out[i] = the sum over t of w[t] src[t][i], for i < n.
+inline void weightedTaps(float* out, int n, const float* const* src, const float* w, int count) {
+    if (count == 0) {  // filters read from a file may be all zeros
+        std::fill_n(out, n, 0.0f);
+        return;
+    }
+    for (int i = 0; i < n; i += 8) {
+        Vec8 acc = w[0] * load8(src[0] + i);
+        for (int t = 1; t < count; ++t) acc += w[t] * load8(src[t] + i);
+        store8(out + i, acc, n - i);
+    }
+}
 
 WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
     if (n < 2) {
@@ -261,8 +290,8 @@ WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel
         return;
     }
     const int nLow = (n + 1) / 2, nHigh = n / 2;
-    s.even.resize(nLow + 2 * kRowPad);
-    s.odd.resize(nLow + 2 * kRowPad);
+    s.even.resize(nLow + 2 * kRowPad + kRowSlack);
+    s.odd.resize(nLow + 2 * kRowPad + kRowSlack);
     float* even = s.even.data() + kRowPad;  // even[j] = x[2j]
     float* odd = s.odd.data() + kRowPad;    // odd[j] = x[2j + 1]
     for (int j = 0; j < nHigh; ++j) {
@@ -280,16 +309,17 @@ WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel
     float* low = inverted ? row + nHigh : row;
     float* high = inverted ? row : row + nLow;
     // low[i] = sum of lo[t] (x[2i - t] + x[2i + t]); high[i] likewise about 2i + 1.
-    scaled(low, even, k.lo[0], nLow);
+    const float *a[kMaxHalf], *b[kMaxHalf];
     for (int t = 1; t < k.lowHalf; ++t) {
-        if (t % 2 == 0) addScaledPair(low, even - t / 2, even + t / 2, k.lo[t], nLow);
-        else addScaledPair(low, odd - (t + 1) / 2, odd + (t - 1) / 2, k.lo[t], nLow);
+        a[t] = t % 2 == 0 ? even - t / 2 : odd - (t + 1) / 2;
+        b[t] = t % 2 == 0 ? even + t / 2 : odd + (t - 1) / 2;
     }
-    scaled(high, odd, k.hi[0], nHigh);
+    symmetricTaps(low, nLow, even, a, b, k.lo, k.lowHalf);
     for (int t = 1; t < k.highHalf; ++t) {
-        if (t % 2 == 0) addScaledPair(high, odd - t / 2, odd + t / 2, k.hi[t], nHigh);
-        else addScaledPair(high, even - (t - 1) / 2, even + (t + 1) / 2, k.hi[t], nHigh);
+        a[t] = t % 2 == 0 ? odd - t / 2 : even - (t - 1) / 2;
+        b[t] = t % 2 == 0 ? odd + t / 2 : even + (t + 1) / 2;
     }
+    symmetricTaps(high, nHigh, odd, a, b, k.hi, k.highHalf);
 }
 
 WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
@@ -302,8 +332,8 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
     const float* high = inverted ? row : row + nLow;
     // The interleaved upsampled signal u (lowpass on even samples, highpass
     // on odd ones), mirrored at both ends, held as even[j] = u[2j], odd[j] = u[2j + 1].
-    s.even.resize(nLow + 2 * kRowPad);
-    s.odd.resize(nLow + 2 * kRowPad);
+    s.even.resize(nLow + 2 * kRowPad + kRowSlack);
+    s.odd.resize(nLow + 2 * kRowPad + kRowSlack);
     float* even = s.even.data() + kRowPad;
     float* odd = s.odd.data() + kRowPad;
     std::copy_n(low, nLow, even);
@@ -319,25 +349,20 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
     s.outOdd.resize(nHigh);
     float* outEven = s.outEven.data();
     float* outOdd = s.outOdd.data();
-    const int reach = k.reach();
     // x[2i] = sum over t of w0[t] u[2i - t]; x[2i + 1] = sum of w1[t] u[2i + 1 - t].
-    bool firstEven = true, firstOdd = true;
-    for (int t = -reach; t <= reach; ++t) {
-        const float w0 = k.synthesis[0][t + kMaxHalf], w1 = k.synthesis[1][t + kMaxHalf];
-        const bool tEven = (t & 1) == 0;
-        if (w0 != 0) {
-            const float* src = tEven ? even - t / 2 : odd - (t + 1) / 2;
-            if (firstEven) scaled(outEven, src, w0, nLow);
-            else addScaled(outEven, src, w0, nLow);
-            firstEven = false;
-        }
-        if (w1 != 0) {
-            const float* src = tEven ? odd - t / 2 : even - (t - 1) / 2;
-            if (firstOdd) scaled(outOdd, src, w1, nHigh);
-            else addScaled(outOdd, src, w1, nHigh);
-            firstOdd = false;
-        }
+    const float* src[2 * kMaxHalf + 1];
+    const Kernel::Taps& t0 = k.taps[0];
+    for (int i = 0; i < t0.count; ++i) {
+        const int t = t0.offset[i];
+        src[i] = (t & 1) == 0 ? even - t / 2 : odd - (t + 1) / 2;
     }
+    weightedTaps(outEven, nLow, src, t0.weight, t0.count);
+    const Kernel::Taps& t1 = k.taps[1];
+    for (int i = 0; i < t1.count; ++i) {
+        const int t = t1.offset[i];
+        src[i] = (t & 1) == 0 ? odd - t / 2 : even - (t - 1) / 2;
+    }
+    weightedTaps(outOdd, nHigh, src, t1.weight, t1.count);
     for (int i = 0; i < nHigh; ++i) {
         row[2 * i] = outEven[i];
         row[2 * i + 1] = outOdd[i];
@@ -373,7 +398,11 @@ public:
         for (int x = 0; x < r_.w; x += kStrip) {
             const int lanes = std::min(kStrip, r_.w - x);
             float* strip = s_.strip.data();
-            for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i) + x, lanes, strip + i * kStrip);
+            if (lanes == kStrip) {
+                for (int i = 0; i < r_.h; ++i) std::memcpy(strip + i * kStrip, rowAt(r_.y + i) + x, sizeof(float) * kStrip);
+            } else {
+                for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i) + x, lanes, strip + i * kStrip);
+            }
             if (forward) analyzeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
             else synthesizeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
         }
