@@ -412,6 +412,8 @@ std::array<double, 256> makeBlendTable()
 }
 
 const std::array<double, 256> kBlendTable = makeBlendTable();
+constexpr int kKeepMosaicAt = 108; // and below: share 1
+constexpr int kTakeFrameAt = 148;  // and above: share 0
 
 } // namespace
 
@@ -463,9 +465,15 @@ bool blendByDistances(const unsigned char* frame, const unsigned char* label, co
         const bool known1 = d1 <= m1, known2 = d2 <= m2;
         if (!((known1 && known2) || (known1 && d1 <= m2 - 20.0) || (known2 && d2 <= m1 - 20.0)))
             return false;
+        // Away from the seam the share is exactly 1 or 0: the mosaic or the frame.
+        const unsigned char t = seamWeight(d1, d2);
         const int f = frame[i];
-        const double mixed = (working[i] - f) * kBlendTable[seamWeight(d1, d2)];
-        out[i] = static_cast<unsigned char>(f + static_cast<int>(mixed));
+        if (t <= kKeepMosaicAt)
+            out[i] = working[i];
+        else if (t >= kTakeFrameAt)
+            out[i] = frame[i];
+        else
+            out[i] = static_cast<unsigned char>(f + static_cast<int>((working[i] - f) * kBlendTable[t]));
     }
     return true;
 }
