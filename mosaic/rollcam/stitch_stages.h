@@ -1,5 +1,7 @@
-// The stages of one stitching step, in the order they run. Each works on whole
-// width x height planes of the current roll.
+// The stages of one stitching step, in the order they run, over the planes of
+// the current roll. Each comes in its plain form over whole planes, and where
+// the engine needs less work, in the form it runs (rows, boxes, fused passes);
+// the tests hold the second to the first.
 #pragma once
 
 #include <algorithm>
