@@ -21,8 +21,6 @@ void clampAround(std::uint8_t* image, std::size_t pixels, int centre, int spread
         image[i] = static_cast<std::uint8_t>(std::clamp<int>(image[i], lo, hi));
 }
 
-enum : std::uint8_t { kMaskBackground = 0, kMaskEdge = 1, kMaskFinger = 2 };
-
 // Which corner of a background block its finger neighbours cut off, so the outline
 // follows the block diagonals.
 enum class Corner { None, LowerRight, LowerLeft, UpperLeft, UpperRight };
@@ -137,8 +135,20 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
     fadeToBackground(image, width, 0, py0, px0, py1, level, 3);
     fadeToBackground(image, width, px1, py0, width, py1, level, 3);
 
-    const int mw = px1 - px0, mh = py1 - py0;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * mh, kMaskBackground);
+    const FingerMask mask = buildMask(map, box, px0, py0, px1, py1);
+    const int brightest = applyMask(mask, image + static_cast<std::size_t>(py0) * width + px0, width, level);
+    if (brightest < level) {
+        const int raise = (level - brightest + 16) + ((128 - std::abs(128 - level)) * 8 / 128);
+        raiseFinger(mask, image + static_cast<std::size_t>(py0) * width + px0, width, raise, level);
+    }
+}
+
+FingerFilter::FingerMask FingerFilter::buildMask(const BlockMap& map, const BlockBox& box, int px0, int py0,
+                                                 int px1, int py1) {
+    FingerMask mask{px1 - px0, py1 - py0, px1 - px0 + 2, nullptr};
+    mask_.assign(static_cast<std::size_t>(mask.stride) * (mask.height + 2), 0);
+    std::uint8_t* pixels = mask_.data() + mask.stride + 1;
+    mask.finger = pixels;
     for (int by = box.top; by < box.bottom; ++by)
         for (int bx = box.left; bx < box.right; ++bx) {
             const bool finger = map.at(bx, by) > 0;
@@ -146,44 +156,47 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
             if (!finger && corner == Corner::None)
                 continue;
             for (int y = 0; y < kBlock && by * kBlock + y < py1; ++y) {
-                std::uint8_t* row = &mask[static_cast<std::size_t>(by * kBlock + y - py0) * mw + (bx * kBlock - px0)];
+                std::uint8_t* row = pixels + static_cast<std::size_t>(by * kBlock + y - py0) * mask.stride +
+                                    (bx * kBlock - px0);
                 for (int x = 0; x < kBlock && bx * kBlock + x < px1; ++x)
                     if (finger || inCorner(corner, x, y))
-                        row[x] = kMaskFinger;
+                        row[x] = 1;
             }
         }
-    for (int y = 0; y < mh; ++y)
-        for (int x = 0; x < mw; ++x) {
-            std::uint8_t& m = mask[y * mw + x];
-            if (m != kMaskBackground)
-                continue;
-            const bool nextToFinger = (x > 0 && mask[y * mw + x - 1] == kMaskFinger) ||
-                                      (x + 1 < mw && mask[y * mw + x + 1] == kMaskFinger) ||
-                                      (y > 0 && mask[(y - 1) * mw + x] == kMaskFinger) ||
-                                      (y + 1 < mh && mask[(y + 1) * mw + x] == kMaskFinger);
-            if (nextToFinger)
-                m = kMaskEdge;
-        }
+    return mask;
+}
 
-    int brightest = 0;
-    for (int y = 0; y < mh; ++y) {
-        std::uint8_t* p = image + static_cast<std::size_t>(py0 + y) * width + px0;
-        for (int x = 0; x < mw; ++x) {
-            switch (mask[y * mw + x]) {
-            case kMaskBackground: p[x] = static_cast<std::uint8_t>(p[x] / 8 + level - level / 8); break;
-            case kMaskEdge: p[x] = static_cast<std::uint8_t>((p[x] + level) / 2); break;
-            default: brightest = std::max<int>(brightest, p[x]); break;
-            }
+int FingerFilter::applyMask(const FingerMask& mask, std::uint8_t* image, int stride, int level) {
+    // Background pixels fade, those next to a finger pixel (edge pixels) meet the
+    // background halfway, finger pixels stay; the border of zeros around the mask stands
+    // for the background outside the box. Unsigned locals let the compiler vectorise.
+    const unsigned background = static_cast<unsigned>(level), keep = background - background / 8;
+    const int width = mask.width;
+    std::uint8_t brightest = 0;
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* m = mask.finger + static_cast<std::size_t>(y) * mask.stride;
+        const std::uint8_t* above = m - mask.stride;
+        const std::uint8_t* below = m + mask.stride;
+        std::uint8_t* p = image + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const unsigned v = p[x];
+            const bool finger = m[x] != 0;
+            const bool edge = (m[x - 1] | m[x + 1] | above[x] | below[x]) != 0;
+            const unsigned faded = edge ? (v + background) / 2 : v / 8 + keep;
+            p[x] = static_cast<std::uint8_t>(finger ? v : faded);
+            brightest = std::max<std::uint8_t>(brightest, finger ? v : 0);
         }
     }
-    if (brightest < level) {
-        const int raise = (level - brightest + 16) + ((128 - std::abs(128 - level)) * 8 / 128);
-        for (int y = 0; y < mh; ++y) {
-            std::uint8_t* p = image + static_cast<std::size_t>(py0 + y) * width + px0;
-            for (int x = 0; x < mw; ++x)
-                if (mask[y * mw + x] == kMaskFinger)
-                    p[x] = static_cast<std::uint8_t>(std::min(p[x] + raise, level));
-        }
+    return brightest;
+}
+
+void FingerFilter::raiseFinger(const FingerMask& mask, std::uint8_t* image, int stride, int raise, int level) {
+    const int width = mask.width;
+    for (int y = 0; y < mask.height; ++y) {
+        const std::uint8_t* m = mask.finger + static_cast<std::size_t>(y) * mask.stride;
+        std::uint8_t* p = image + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x)
+            p[x] = static_cast<std::uint8_t>(m[x] ? std::min(p[x] + raise, level) : p[x]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "scancore/driver/block_map.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace scancore {
 
@@ -18,7 +19,19 @@ public:
     const BlockMap& previousMap() const { return previous_; }
 
 private:
+    // Finger pixels (1) of the finger box, with a border of background (0) around it.
+    struct FingerMask {
+        int width, height, stride;
+        const std::uint8_t* finger;  // the box's top-left pixel
+    };
+    // The box's finger blocks, and the corners of background blocks that finger
+    // neighbours cut off so that the outline follows the block diagonals.
+    FingerMask buildMask(const BlockMap& map, const BlockBox& box, int px0, int py0, int px1, int py1);
+    static int applyMask(const FingerMask& mask, std::uint8_t* image, int stride, int level);
+    static void raiseFinger(const FingerMask& mask, std::uint8_t* image, int stride, int raise, int level);
+
     BlockMap previous_;
+    std::vector<std::uint8_t> mask_;
 };
 
 // pixel / 2^s + level - level / 2^s over a rectangle of pixels.
