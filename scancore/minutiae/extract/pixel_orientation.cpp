@@ -23,8 +23,15 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
             const std::int64_t m = (sv[0] + sv[1] + sv[2] + sv[3]) / 4;
             const std::int64_t dev =
                 (std::llabs(sv[2] - m) + std::llabs(sv[3] - m) + std::llabs(sv[1] - m) + std::llabs(sv[0] - m)) / 4 * 160;
-            if (m > 0) consistency[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(dev / m, 63));
-            else consistency[i] = dev <= 0 ? 0 : 63;
+            if (m > 0) {
+                // Window sums of this size fit 32 bits, where division is much cheaper.
+                const std::int64_t ratio = (dev < (1LL << 31) && m < (1LL << 31))
+                                               ? static_cast<std::int32_t>(dev) / static_cast<std::int32_t>(m)
+                                               : dev / m;
+                consistency[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(ratio, 63));
+            } else {
+                consistency[i] = dev <= 0 ? 0 : 63;
+            }
             const OrientationEstimate e = EstimateOrientation(sv);
             const std::int64_t mx = std::max(std::max(sv[0], sv[1]), std::max(sv[2], sv[3]));
             orientation[i] = static_cast<std::uint8_t>((orientation[i] & kUnreliable) | e.orientation);

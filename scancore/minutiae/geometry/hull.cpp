@@ -54,12 +54,25 @@ bool MinutiaeHull(const FeatureRecord& record, Hull& hull) {
     return ConvexHull(xs, ys, n, hull);
 }
 
-int PointInHull(int x, int y, const Hull& hull, int margin) {
-    if (hull.count < 3) return 0;
+namespace {
+
+// The hull's centre and edge lengths, worked out once for many point tests.
+struct HullEdges {
     long cx = 0, cy = 0;
-    for (int i = 0; i < hull.count; ++i) { cx += hull.x[i]; cy += hull.y[i]; }
-    cx /= hull.count;
-    cy /= hull.count;
+    long length[kMaxMinutiae];
+    explicit HullEdges(const Hull& hull) {
+        for (int i = 0; i < hull.count; ++i) { cx += hull.x[i]; cy += hull.y[i]; }
+        cx /= hull.count;
+        cy /= hull.count;
+        for (int i = 0; i < hull.count; ++i) {
+            const int j = (i + 1) % hull.count;
+            const long ex = hull.x[j] - hull.x[i], ey = hull.y[j] - hull.y[i];
+            length[i] = std::max(1, IntSqrt(static_cast<int>(std::min(ex * ex + ey * ey, 0x3FFFFL))));
+        }
+    }
+};
+
+int Inside(int x, int y, const Hull& hull, const HullEdges& edges, int margin) {
     for (int i = 0; i < hull.count; ++i) {
         const int j = (i + 1) % hull.count;
         const long ex = hull.x[j] - hull.x[i], ey = hull.y[j] - hull.y[i];
@@ -68,10 +81,9 @@ int PointInHull(int x, int y, const Hull& hull, int margin) {
         if (c == 0 && x >= std::min(hull.x[i], hull.x[j]) && x <= std::max(hull.x[i], hull.x[j]) &&
             y >= std::min(hull.y[i], hull.y[j]) && y <= std::max(hull.y[i], hull.y[j]))
             return margin >= 0 ? 1 : 0;
-        const long inner = Cross(ex, ey, cx - hull.x[i], cy - hull.y[i]);
+        const long inner = Cross(ex, ey, edges.cx - hull.x[i], edges.cy - hull.y[i]);
         const bool outside = (inner == 0) ? c != 0 : (c != 0 && (c > 0) != (inner > 0));
-        const long len = std::max(1, IntSqrt(static_cast<int>(std::min(ex * ex + ey * ey, 0x3FFFFL))));
-        const long dist = std::labs(c) / len;
+        const long dist = std::labs(c) / edges.length[i];
         if (outside) {
             if (margin <= 0 || dist > margin) return 0;
         } else if (margin < 0 && dist < -margin) {
@@ -79,6 +91,21 @@ int PointInHull(int x, int y, const Hull& hull, int margin) {
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int PointInHull(int x, int y, const Hull& hull, int margin) {
+    if (hull.count < 3) return 0;
+    return Inside(x, y, hull, HullEdges(hull), margin);
+}
+
+int MinutiaeInHull(const FeatureRecord& record, const Hull& hull, int margin) {
+    if (hull.count < 3) return 0;
+    const HullEdges edges(hull);
+    int n = 0;
+    for (int i = 0; i < record.minutiaCount; ++i) n += Inside(record.minutiae[i].x, record.minutiae[i].y, hull, edges, margin);
+    return n;
 }
 
 }  // namespace vz::fp

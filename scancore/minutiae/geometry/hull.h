@@ -19,5 +19,7 @@ bool MinutiaeHull(const FeatureRecord& record, Hull& hull);
 // rejects points closer than |margin| to an edge. A point on an edge counts as inside
 // exactly when margin >= 0.
 int PointInHull(int x, int y, const Hull& hull, int margin);
+// How many of the record's minutiae PointInHull counts inside.
+int MinutiaeInHull(const FeatureRecord& record, const Hull& hull, int margin);
 
 }  // namespace vz::fp

@@ -8,16 +8,6 @@
 
 namespace vz::fp {
 
-namespace {
-
-int CountInside(const FeatureRecord& r, const Hull& hull) {
-    int n = 0;
-    for (int i = 0; i < r.minutiaCount; ++i) n += PointInHull(r.minutiae[i].x, r.minutiae[i].y, hull, 16);
-    return n;
-}
-
-}  // namespace
-
 int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
     std::vector<int> cp, cq;
     for (int i = 0; i < p.singularCount; ++i)
@@ -38,7 +28,7 @@ int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
             AlignRecord(moved, al);
             Hull hp;
             MinutiaeHull(moved, hp);
-            k = std::min(CountInside(moved, hq), CountInside(q, hp));
+            k = std::min(MinutiaeInHull(moved, hq, 16), MinutiaeInHull(q, hp, 16));
             o1 = AgreeingMinutiae(moved, q, 12, 7, false);
             o2 = AgreeingMinutiae(moved, q, 12, 7, true);
             if ((o1 > 6 && k * 80 < o1 * 100 && k > 8) || (o2 > 12 && k * 70 < o2 * 100)) return 1;

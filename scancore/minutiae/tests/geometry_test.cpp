@@ -118,6 +118,19 @@ TEST(MinutiaeHull, SquareWithInnerAndEdgePoints) {
     const Case cases[] = {{50, 50, 0, 1}, {99, 99, 0, 1}, {50, 0, 0, 1}, {50, 0, -1, 0}, {110, 50, 0, 0},
                           {110, 50, 16, 1}, {130, 50, 16, 0}, {50, 5, -10, 0}, {50, 50, -10, 1}, {-1, 50, 0, 0}};
     for (const Case& c : cases) EXPECT_EQ(PointInHull(c.x, c.y, hull, c.margin), c.inside) << c.x << "," << c.y << " m" << c.margin;
+    // The count over a record's minutiae agrees with the single-point test at every margin.
+    FeatureRecord record{};
+    for (const Case& c : cases) {
+        record.minutiae[record.minutiaCount].x = static_cast<std::int16_t>(c.x);
+        record.minutiae[record.minutiaCount].y = static_cast<std::int16_t>(c.y);
+        ++record.minutiaCount;
+    }
+    for (int margin : {0, 16, 4, -1, -10}) {
+        int expected = 0;
+        for (const Case& c : cases) expected += PointInHull(c.x, c.y, hull, margin);
+        EXPECT_EQ(MinutiaeInHull(record, hull, margin), expected) << "margin " << margin;
+    }
+    EXPECT_EQ(MinutiaeInHull(record, Hull{}, 16), 0);
 }
 
 TEST(MinutiaeWindowSum, MatchesBruteForceForEveryRadiusAndRegion) {
