@@ -152,6 +152,16 @@ struct MirrorMap {
         at.resize(n + 2 * kMaxHalf);
         for (int m = -kMaxHalf; m < n + kMaxHalf; ++m) at[m + kMaxHalf] = mirror(m, n);
     }
+    // For synthesis: the stored position of each interleaved sample, the
+    // lowpass half (even samples) after the highpass one when inverted.
+    void buildInterleaved(int n, bool inverted) {
+        build(n);
+        const int nLow = (n + 1) / 2, nHigh = n / 2;
+        for (int& j : at) {
+            const int i = j >> 1;
+            j = (j & 1) ? (inverted ? i : nLow + i) : (inverted ? nHigh + i : i);
+        }
+    }
     int operator()(int m) const { return at[m + kMaxHalf]; }
 };
 
@@ -162,6 +172,8 @@ struct MirrorMap {
 #else
 #define WSQ_VECTOR_CLONES
 #endif
+// Helpers of the filter loops, inlined into each build of those.
+#define WSQ_INLINE inline __attribute__((always_inline))
 
 // Columns are filtered kStrip at a time: sample m of each is the vector
 // in[m * kStrip .. + kStrip), so every step runs along a row of memory and the
@@ -171,19 +183,20 @@ constexpr int kStrip = 16;
 // calling-convention note GCC gives for them does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef float Vec8 __attribute__((vector_size(8 * sizeof(float))));
+typedef int Vec8i __attribute__((vector_size(8 * sizeof(int))));
 struct Lanes {
     Vec8 a, b;
 };
-inline Lanes load(const float* p) {
+WSQ_INLINE Lanes load(const float* p) {
     Lanes v;
     std::memcpy(&v.a, p, sizeof v.a);
     std::memcpy(&v.b, p + 8, sizeof v.b);
     return v;
 }
-inline Lanes operator+(const Lanes& x, const Lanes& y) { return {x.a + y.a, x.b + y.b}; }
-inline Lanes operator*(float f, const Lanes& x) { return {f * x.a, f * x.b}; }
-inline Lanes& operator+=(Lanes& x, const Lanes& y) { return x = x + y; }
-inline void store(float* o, const Lanes& v, int lanes) {
+WSQ_INLINE Lanes operator+(const Lanes& x, const Lanes& y) { return {x.a + y.a, x.b + y.b}; }
+WSQ_INLINE Lanes operator*(float f, const Lanes& x) { return {f * x.a, f * x.b}; }
+WSQ_INLINE Lanes& operator+=(Lanes& x, const Lanes& y) { return x = x + y; }
+WSQ_INLINE void store(float* o, const Lanes& v, int lanes) {
     if (lanes == kStrip) {
         std::memcpy(o, &v.a, sizeof v.a);
         std::memcpy(o + 8, &v.b, sizeof v.b);
@@ -195,44 +208,57 @@ inline void store(float* o, const Lanes& v, int lanes) {
     for (int l = 0; l < lanes; ++l) o[l] = all[l];
 }
 
-WSQ_VECTOR_CLONES void analyzeColumns(const float* in, float* out, std::size_t outStride, int n,
-                                      int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
+// The filter loops below are written once with the tap counts as template
+// arguments: the standard filters get fully unrolled copies, any other
+// filter (0) the general loop.
+
+template <int LowHalf, int HighHalf>
+WSQ_INLINE void analyzeColumnsWith(const float* in, float* out, std::size_t outStride, int n,
+                                   int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
     const int nLow = (n + 1) / 2, nHigh = n / 2;
-    if (n == 1) {
-        store(out, k.dcGain * load(in), lanes);
-        return;
-    }
     auto sample = [&](int m) { return load(in + static_cast<std::size_t>(map(m)) * kStrip); };
     auto emit = [&](int to, int centre, const float* f, int half) {
         Lanes acc = f[0] * sample(centre);
         for (int t = 1; t < half; ++t) acc += f[t] * (sample(centre - t) + sample(centre + t));
         store(out + static_cast<std::size_t>(to) * outStride, acc, lanes);
     };
-    for (int i = 0; i < nLow; ++i) emit(inverted ? nHigh + i : i, 2 * i, k.lo, k.lowHalf);
-    for (int i = 0; i < nHigh; ++i) emit(inverted ? i : nLow + i, 2 * i + 1, k.hi, k.highHalf);
+    const int lowHalf = LowHalf ? LowHalf : k.lowHalf, highHalf = HighHalf ? HighHalf : k.highHalf;
+    for (int i = 0; i < nLow; ++i) emit(inverted ? nHigh + i : i, 2 * i, k.lo, lowHalf);
+    for (int i = 0; i < nHigh; ++i) emit(inverted ? i : nLow + i, 2 * i + 1, k.hi, highHalf);
+}
+
+WSQ_VECTOR_CLONES void analyzeColumns(const float* in, float* out, std::size_t outStride, int n,
+                                      int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
+    if (n == 1) store(out, k.dcGain * load(in), lanes);
+    else if (k.lowHalf == 5 && k.highHalf == 4) analyzeColumnsWith<5, 4>(in, out, outStride, n, lanes, inverted, k, map);
+    else analyzeColumnsWith<0, 0>(in, out, outStride, n, lanes, inverted, k, map);
+}
+
+// `at` gives the strip row holding interleaved sample j (lowpass even,
+// highpass odd) of the mirrored line.
+template <int EvenTaps, int OddTaps>
+WSQ_INLINE void synthesizeColumnsWith(const float* in, float* out, std::size_t outStride, int n,
+                                      int lanes, const Kernel& k, const MirrorMap& at) {
+    auto sample = [&](int j) { return load(in + static_cast<std::size_t>(at(j)) * kStrip); };
+    auto emit = [&](int j, const Kernel::Taps& taps, int count) {
+        Lanes acc = {};  // filters read from a file may be all zeros
+        if (count > 0) acc = taps.weight[0] * sample(j - taps.offset[0]);
+        for (int t = 1; t < count; ++t) acc += taps.weight[t] * sample(j - taps.offset[t]);
+        store(out + static_cast<std::size_t>(j) * outStride, acc, lanes);
+    };
+    const int evenTaps = EvenTaps ? EvenTaps : k.taps[0].count, oddTaps = OddTaps ? OddTaps : k.taps[1].count;
+    for (int j = 0; j + 1 < n; j += 2) {
+        emit(j, k.taps[0], evenTaps);
+        emit(j + 1, k.taps[1], oddTaps);
+    }
+    if (n & 1) emit(n - 1, k.taps[0], evenTaps);
 }
 
 WSQ_VECTOR_CLONES void synthesizeColumns(const float* in, float* out, std::size_t outStride, int n,
-                                         int lanes, bool inverted, const Kernel& k, const MirrorMap& map) {
-    const int nLow = (n + 1) / 2, nHigh = n / 2;
-    if (n == 1) {
-        store(out, (k.dcGain != 0 ? 1 / k.dcGain : 0) * load(in), lanes);
-        return;
-    }
-    // Stored sample behind interleaved sample j (lowpass even, highpass odd).
-    auto sample = [&](int j) {
-        j = map(j);
-        const int i = j >> 1;
-        const int at = (j & 1) ? (inverted ? i : nLow + i) : (inverted ? nHigh + i : i);
-        return load(in + static_cast<std::size_t>(at) * kStrip);
-    };
-    for (int j = 0; j < n; ++j) {
-        const Kernel::Taps& taps = k.taps[j & 1];
-        Lanes acc = {};  // filters read from a file may be all zeros
-        if (taps.count > 0) acc = taps.weight[0] * sample(j - taps.offset[0]);
-        for (int t = 1; t < taps.count; ++t) acc += taps.weight[t] * sample(j - taps.offset[t]);
-        store(out + static_cast<std::size_t>(j) * outStride, acc, lanes);
-    }
+                                         int lanes, const Kernel& k, const MirrorMap& at) {
+    if (n == 1) store(out, (k.dcGain != 0 ? 1 / k.dcGain : 0) * load(in), lanes);
+    else if (k.taps[0].count == 7 && k.taps[1].count == 9) synthesizeColumnsWith<7, 9>(in, out, outStride, n, lanes, k, at);
+    else synthesizeColumnsWith<0, 0>(in, out, outStride, n, lanes, k, at);
 }
 
 // Rows are split into their even and odd samples, so that every tap of a
@@ -246,12 +272,12 @@ struct RowScratch {
 constexpr int kRowPad = (kMaxHalf + 1) / 2;
 constexpr int kRowSlack = 7;
 
-inline Vec8 load8(const float* p) {
+WSQ_INLINE Vec8 load8(const float* p) {
     Vec8 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store8(float* o, const Vec8& v, int lanes) {
+WSQ_INLINE void store8(float* o, const Vec8& v, int lanes) {
     if (lanes >= 8) {
         std::memcpy(o, &v, sizeof v);
         return;
@@ -262,26 +288,38 @@ inline void store8(float* o, const Vec8& v, int lanes) {
 }
 
 // out[i] = f[0] c[i] + the sum over t of f[t] (a[t][i] + b[t][i]), for i < n.
-inline void symmetricTaps(float* out, int n, const float* c, const float* const* a,
-                          const float* const* b, const float* f, int half) {
+template <int Half>
+WSQ_INLINE void symmetricTaps(float* out, int n, const float* c, const float* const* a,
+                              const float* const* b, const float* f, int half) {
+    if (Half) half = Half;
     for (int i = 0; i < n; i += 8) {
         Vec8 acc = f[0] * load8(c + i);
         for (int t = 1; t < half; ++t) acc += f[t] * (load8(a[t] + i) + load8(b[t] + i));
         store8(out + i, acc, n - i);
     }
 }
+WSQ_INLINE void symmetricTaps(float* out, int n, const float* c, const float* const* a,
+                              const float* const* b, const float* f, int half) {
+    if (half == 5) symmetricTaps<5>(out, n, c, a, b, f, half);
+    else if (half == 4) symmetricTaps<4>(out, n, c, a, b, f, half);
+    else symmetricTaps<0>(out, n, c, a, b, f, half);
+}
 
 // out[i] = the sum over t of w[t] src[t][i], for i < n.
-inline void weightedTaps(float* out, int n, const float* const* src, const float* w, int count) {
-    if (count == 0) {  // filters read from a file may be all zeros
-        std::fill_n(out, n, 0.0f);
-        return;
-    }
+template <int Count>
+WSQ_INLINE void weightedTaps(float* out, int n, const float* const* src, const float* w, int count) {
+    if (Count) count = Count;
     for (int i = 0; i < n; i += 8) {
         Vec8 acc = w[0] * load8(src[0] + i);
         for (int t = 1; t < count; ++t) acc += w[t] * load8(src[t] + i);
         store8(out + i, acc, n - i);
     }
+}
+WSQ_INLINE void weightedTaps(float* out, int n, const float* const* src, const float* w, int count) {
+    if (count == 0) std::fill_n(out, n, 0.0f);  // filters read from a file may be all zeros
+    else if (count == 7) weightedTaps<7>(out, n, src, w, count);
+    else if (count == 9) weightedTaps<9>(out, n, src, w, count);
+    else weightedTaps<0>(out, n, src, w, count);
 }
 
 WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel& k, RowScratch& s) {
@@ -294,7 +332,13 @@ WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel
     s.odd.resize(nLow + 2 * kRowPad + kRowSlack);
     float* even = s.even.data() + kRowPad;  // even[j] = x[2j]
     float* odd = s.odd.data() + kRowPad;    // odd[j] = x[2j + 1]
-    for (int j = 0; j < nHigh; ++j) {
+    int j = 0;
+    for (; j + 8 <= nHigh; j += 8) {
+        const Vec8 v0 = load8(row + 2 * j), v1 = load8(row + 2 * j + 8);
+        store8(even + j, __builtin_shuffle(v0, v1, Vec8i{0, 2, 4, 6, 8, 10, 12, 14}), 8);
+        store8(odd + j, __builtin_shuffle(v0, v1, Vec8i{1, 3, 5, 7, 9, 11, 13, 15}), 8);
+    }
+    for (; j < nHigh; ++j) {
         even[j] = row[2 * j];
         odd[j] = row[2 * j + 1];
     }
@@ -363,7 +407,13 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
         src[i] = (t & 1) == 0 ? odd - t / 2 : even - (t - 1) / 2;
     }
     weightedTaps(outOdd, nHigh, src, t1.weight, t1.count);
-    for (int i = 0; i < nHigh; ++i) {
+    int i = 0;
+    for (; i + 8 <= nHigh; i += 8) {
+        const Vec8 e = load8(outEven + i), o = load8(outOdd + i);
+        store8(row + 2 * i, __builtin_shuffle(e, o, Vec8i{0, 8, 1, 9, 2, 10, 3, 11}), 8);
+        store8(row + 2 * i + 8, __builtin_shuffle(e, o, Vec8i{4, 12, 5, 13, 6, 14, 7, 15}), 8);
+    }
+    for (; i < nHigh; ++i) {
         row[2 * i] = outEven[i];
         row[2 * i + 1] = outOdd[i];
     }
@@ -394,7 +444,8 @@ public:
     void columns(bool inverted, bool forward) {
         if (r_.w == 0 || r_.h == 0) return;
         s_.strip.resize(static_cast<std::size_t>(kStrip) * r_.h);
-        s_.map.build(r_.h);
+        if (forward) s_.map.build(r_.h);
+        else s_.map.buildInterleaved(r_.h, inverted);
         for (int x = 0; x < r_.w; x += kStrip) {
             const int lanes = std::min(kStrip, r_.w - x);
             float* strip = s_.strip.data();
@@ -404,7 +455,7 @@ public:
                 for (int i = 0; i < r_.h; ++i) std::copy_n(rowAt(r_.y + i) + x, lanes, strip + i * kStrip);
             }
             if (forward) analyzeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
-            else synthesizeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, inverted, k_, s_.map);
+            else synthesizeColumns(strip, rowAt(r_.y) + x, width_, r_.h, lanes, k_, s_.map);
         }
     }
 
