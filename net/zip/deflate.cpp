@@ -71,7 +71,7 @@ inline unsigned NextInChain(const std::uint16_t* prev, unsigned pos) {
 
 // Longest match for the string at strstart along the chain from curMatch, longer
 // than prevLength; sets matchStart. The length is capped at the lookahead.
-__attribute__((noinline)) unsigned LongestMatch(DeflateState& s, unsigned curMatch, unsigned prevLength) {
+inline unsigned LongestMatch(DeflateState& s, unsigned curMatch, unsigned prevLength) {
     unsigned chain = kMaxChain;
     const std::uint8_t* window = s.window.data();
     const std::uint8_t* scan = window + s.strstart;
@@ -151,7 +151,6 @@ void ResetStream(DeflateState& s) {
     s.bitCount = 0;
     s.outUsed = 0;
     s.totalOut = 0;
-    s.bitsSent = 0;
     s.ioFailed = false;
     s.error.clear();
     ResetBlock(s);
@@ -167,6 +166,14 @@ void CompressLazy(DeflateState& s) {
             FillWindow(s);
             if (s.ioFailed || s.lookahead == 0) break;
         }
+        // Cache misses of the coming positions start early: the chain head two
+        // ahead, and the first candidate of the next one.
+        const std::uint8_t* here = s.window.data() + s.strstart;
+        __builtin_prefetch(&s.head[HashAt(here + 2)]);
+        unsigned nextHead = s.head[HashAt(here + 1)];
+        __builtin_prefetch(s.window.data() + nextHead);
+        __builtin_prefetch(&s.prev[nextHead & kWindowMask]);
+
         unsigned hashHead = 0;
         if (s.lookahead >= unsigned(kMinMatch)) hashHead = InsertString(s, s.strstart);
 

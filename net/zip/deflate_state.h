@@ -75,7 +75,6 @@ struct DeflateState {
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kOutputBuffer);
     std::size_t outUsed = 0;
     std::uint64_t totalOut = 0;
-    std::uint64_t bitsSent = 0;
 
     const Deflater::ReadFn* read = nullptr;
     const Deflater::WriteFn* write = nullptr;
@@ -90,7 +89,13 @@ struct DeflateState {
 // Block coder (deflate_trees.cpp).
 void ResetBlock(DeflateState& s);
 // Records one literal / one match; true when the block must end now.
-bool TallyLiteral(DeflateState& s, unsigned byte);
+inline bool TallyLiteral(DeflateState& s, unsigned byte) {
+    s.symLength[s.symbols] = std::uint8_t(byte);
+    s.symDistance[s.symbols] = 0;
+    ++s.symbols;
+    ++s.litFreq[byte];
+    return s.symbols == unsigned(kSymbolLimit);
+}
 bool TallyMatch(DeflateState& s, unsigned distance, unsigned length);
 // Emits the current block of input bytes [blockStart, strstart).
 void FlushBlock(DeflateState& s, bool last);

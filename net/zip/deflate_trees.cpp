@@ -215,9 +215,57 @@ void DrainBytes(DeflateState& s) {
 inline void PutBits(DeflateState& s, unsigned value, int count) {
     s.bitBuffer |= std::uint64_t(value) << s.bitCount;
     s.bitCount += count;
-    s.bitsSent += unsigned(count);
     if (s.bitCount >= 32) DrainBytes(s);
 }
+
+// Bits sent in this stream so far.
+std::uint64_t BitsSent(const DeflateState& s) { return (s.totalOut + s.outUsed) * 8 + unsigned(s.bitCount); }
+
+// The bit output of the state held in locals for the symbol loop: stores into
+// the work buffer would otherwise send every field back to memory.
+class BitWriter {
+public:
+    explicit BitWriter(DeflateState& s)
+        : s_(s), out_(s.out.data()), size_(s.out.size()), used_(s.outUsed), bits_(s.bitBuffer),
+          count_(unsigned(s.bitCount)) {}
+    ~BitWriter() { sync(); }
+
+    // Fewer than 32 bits wait after drain(), so a literal, or a length or a
+    // distance code with its extra bits (at most 28), fits before the next one.
+    void put(unsigned value, unsigned count) {
+        bits_ |= std::uint64_t(value) << count_;
+        count_ += count;
+    }
+    void drain() {
+        if (count_ < 32) return;
+        if (used_ + 8 <= size_) {
+            std::memcpy(out_ + used_, &bits_, 8);
+            unsigned bytes = count_ >> 3;
+            used_ += bytes;
+            bits_ >>= 8 * bytes;
+            count_ &= 7;
+            return;
+        }
+        sync();
+        DrainBytes(s_);
+        used_ = s_.outUsed;
+        bits_ = s_.bitBuffer;
+        count_ = unsigned(s_.bitCount);
+    }
+
+private:
+    void sync() {
+        s_.outUsed = used_;
+        s_.bitBuffer = bits_;
+        s_.bitCount = int(count_);
+    }
+
+    DeflateState& s_;
+    std::uint8_t* out_;
+    std::size_t size_, used_;
+    std::uint64_t bits_;
+    unsigned count_;
+};
 
 void AlignToByte(DeflateState& s) {
     int pad = (8 - s.bitCount % 8) % 8;
@@ -240,26 +288,33 @@ void BuildFixed(DeflateState& s) {
 void SendSymbols(DeflateState& s, const std::uint16_t* litCode, const std::uint8_t* litLen,
                  const std::uint16_t* distCode, const std::uint8_t* distLen) {
     const CodeTables& t = Tables();
-    for (unsigned i = 0; i < s.symbols; ++i) {
-        unsigned dist = s.symDistance[i];
-        unsigned lc = s.symLength[i];
+    const std::uint8_t* symLength = s.symLength.data();
+    const std::uint16_t* symDistance = s.symDistance.data();
+    BitWriter w(s);
+    for (unsigned i = 0, n = s.symbols; i < n; ++i) {
+        unsigned dist = symDistance[i];
+        unsigned lc = symLength[i];
         if (dist == 0) {
-            PutBits(s, litCode[lc], litLen[lc]);
+            w.put(litCode[lc], litLen[lc]);
+            w.drain();
             continue;
         }
         unsigned code = t.lengthCode[lc];
-        PutBits(s, litCode[257 + code], litLen[257 + code]);
-        if (kLengthExtra[code]) PutBits(s, lc - t.lengthBase[code], kLengthExtra[code]);
+        w.put(litCode[257 + code], litLen[257 + code]);
+        w.put(lc - t.lengthBase[code], kLengthExtra[code]);
+        w.drain();
         --dist;
         unsigned dcode = DistanceCode(t, dist);
         if (dcode >= unsigned(kDistanceCodes)) {
             s.fail("bad distance code");
             return;
         }
-        PutBits(s, distCode[dcode], distLen[dcode]);
-        if (kDistanceExtra[dcode]) PutBits(s, dist - t.distBase[dcode], kDistanceExtra[dcode]);
+        w.put(distCode[dcode], distLen[dcode]);
+        w.put(dist - t.distBase[dcode], kDistanceExtra[dcode]);
+        w.drain();
     }
-    PutBits(s, litCode[kEndOfBlock], litLen[kEndOfBlock]);
+    w.put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
+    w.drain();
 }
 
 std::uint64_t SymbolBits(const std::uint32_t* litFreq, const std::uint8_t* litLen,
@@ -288,7 +343,6 @@ void SendStored(DeflateState& s, const std::uint8_t* data, std::size_t length, b
             std::size_t n = std::min(piece - done, s.out.size() - s.outUsed);
             std::memcpy(&s.out[s.outUsed], data + done, n);
             s.outUsed += n;
-            s.bitsSent += 8 * n;
             done += n;
             if (s.outUsed == s.out.size()) EmitBuffer(s);
         }
@@ -305,14 +359,6 @@ void ResetBlock(DeflateState& s) {
     s.litFreq.fill(0);
     s.distFreq.fill(0);
     s.litFreq[kEndOfBlock] = 1;
-}
-
-bool TallyLiteral(DeflateState& s, unsigned byte) {
-    s.symLength[s.symbols] = std::uint8_t(byte);
-    s.symDistance[s.symbols] = 0;
-    ++s.symbols;
-    ++s.litFreq[byte];
-    return s.symbols == unsigned(kSymbolLimit);
 }
 
 bool TallyMatch(DeflateState& s, unsigned distance, unsigned length) {
@@ -379,7 +425,7 @@ void FlushBlock(DeflateState& s, bool last) {
     std::uint64_t storedLength = std::uint64_t(long(s.strstart) - s.blockStart);
     bool storable = s.blockStart >= 0;
 
-    std::uint64_t before = s.bitsSent;
+    std::uint64_t before = BitsSent(s);
     std::uint64_t expected;
     if (storable && storedLength + 4 <= bestBytes) {
         SendStored(s, s.window.data() + s.blockStart, std::size_t(storedLength), last);
@@ -408,7 +454,7 @@ void FlushBlock(DeflateState& s, bool last) {
         SendSymbols(s, litCode, litLen, distCode, distLen);
         expected = 3 + dynamicBits;
     }
-    if (expected && s.bitsSent - before != expected) s.fail("bad compressed size");
+    if (expected && BitsSent(s) - before != expected) s.fail("bad compressed size");
     (void)allLengths;
 
     ResetBlock(s);
