@@ -37,26 +37,4 @@ const DirectionTables& Tables() {
     return tables;
 }
 
-int DirectionBetween(int x1, int y1, int x2, int y2) {
-    static const std::uint8_t* const atan = Tables().atan;
-    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
-    int g = atan[dy * 50 + dx];
-    if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
-    else if (y2 > y1) g = 240 - g;
-    if (g < 0) g += kTurn;
-    if (g >= kTurn) g -= kTurn;
-    return g;
-}
-
-// Square root rounded to nearest (the bisection it replaces was meant to give exactly this).
-int IntSqrt(int v) {
-    if (v <= 0) return 0;
-    if (v > 0x3FFFF) return 512;
-    int r = static_cast<int>(std::sqrt(static_cast<float>(v)));  // exact enough below 2^18
-    if (r * r > v) --r;
-    else if ((r + 1) * (r + 1) <= v) ++r;
-    return (v - r * r > r) ? r + 1 : r;
-}
-
 }  // namespace vz::fp
