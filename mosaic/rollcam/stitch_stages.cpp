@@ -456,12 +456,18 @@ bool blendByDistances(const unsigned char* frame, const unsigned char* label, co
                       long pixels, int x0, int y, const SureBox& sure1, const SureBox& sure2,
                       const unsigned char* working, unsigned char* out)
 {
+    // The boxes in locals (stores through `out` could alias them); the margins
+    // to the top and bottom hold for the whole row.
+    const Box b1 = sure1.box, b2 = sure2.box;
+    const int rowMargin1 = std::min(y - b1.top, b1.bottom - y);
+    const int rowMargin2 = std::min(y - b2.top, b2.bottom - y);
     for (long i = 0; i < pixels; ++i) {
         if (label[i] != kInBoth)
             continue;
         const double d1 = pairs[2 * i], d2 = pairs[2 * i + 1];
         const int x = x0 + static_cast<int>(i);
-        const double m1 = sure1.margin(x, y), m2 = sure2.margin(x, y);
+        const double m1 = std::min(rowMargin1, std::min(x - b1.left, b1.right - x));
+        const double m2 = std::min(rowMargin2, std::min(x - b2.left, b2.right - x));
         const bool known1 = d1 <= m1, known2 = d2 <= m2;
         if (!((known1 && known2) || (known1 && d1 <= m2 - 20.0) || (known2 && d2 <= m1 - 20.0)))
             return false;
