@@ -12,6 +12,14 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 constexpr int kMaxSide = 65535;
 constexpr int kHuffmanTables = 8;
 
+// The vector loops get a second build for wider vectors where the processor
+// has them, chosen when the library loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define WSQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WSQ_VECTOR_CLONES
+#endif
+
 // encode() with a restart marker after every `restartEvery` code symbols.
 Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int height, int ppi,
                            double bitrate, std::string_view comment, unsigned restartEvery);

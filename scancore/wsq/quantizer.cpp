@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "scancore/wsq/codec.h"
 #include "scancore/wsq/markers.h"
 
 namespace vz::wsq::detail {
@@ -94,7 +96,7 @@ namespace {
 
 // Quantizes one row of a subband into p[], written with selects only so that
 // the loop runs on whole vectors.
-void quantizeRow(const float* __restrict row, int n, double perBin, double halfZero,
+WSQ_VECTOR_CLONES void quantizeRow(const float* __restrict row, int n, double perBin, double halfZero,
                  int* __restrict p) {
     for (int x = 0; x < n; ++x) {
         // Bins count outward from the edges of the zero bin.
@@ -108,11 +110,11 @@ void quantizeRow(const float* __restrict row, int n, double perBin, double halfZ
     }
 }
 
-// Whether all eight values from p on are zero.
-inline bool noneOfEight(const int* p) {
-    int any = 0;
-    for (int i = 0; i < 8; ++i) any |= p[i];
-    return any == 0;
+// Whether all sixteen values from p on are zero, tested a word at a time.
+inline bool noneOfSixteen(const int* p) {
+    std::uint64_t w[8];
+    std::memcpy(w, p, sizeof w);
+    return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
 }
 
 }  // namespace
@@ -129,17 +131,25 @@ std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const
         for (int y = b.y; y < b.y + b.h; ++y) {
             quantizeRow(plane.data() + static_cast<std::size_t>(y) * width + b.x, b.w, 1 / t.q[k],
                         t.zero[k] / 2, p.data());
-            for (int x = 0; x < b.w;) {
-                if (x + 8 <= b.w && noneOfEight(p.data() + x)) {
-                    symbols.zeros(8);
-                    x += 8;
-                } else if (p[x] == 0) {
-                    symbols.zeros(1);
-                    ++x;
-                } else {
-                    symbols.value(p[x++]);
+            std::size_t run = 0;
+            auto each = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    if (p[x] == 0) {
+                        ++run;
+                        continue;
+                    }
+                    symbols.zeros(run);
+                    run = 0;
+                    symbols.value(p[x]);
                 }
+            };
+            int x = 0;
+            for (; x + 16 <= b.w; x += 16) {
+                if (noneOfSixteen(p.data() + x)) run += 16;
+                else each(x, x + 16);
             }
+            each(x, b.w);
+            symbols.zeros(run);
         }
     }
     symbols.finish();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "scancore/wsq/codec.h"
+
 namespace vz::wsq::detail {
 
 const Filters& standardFilters() {
@@ -165,13 +167,6 @@ struct MirrorMap {
     int operator()(int m) const { return at[m + kMaxHalf]; }
 };
 
-// The filter loops get a second build for wider vectors where the processor
-// has them, chosen when the library loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define WSQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define WSQ_VECTOR_CLONES
-#endif
 // Helpers of the filter loops, inlined into each build of those.
 #define WSQ_INLINE inline __attribute__((always_inline))
 
