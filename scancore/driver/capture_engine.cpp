@@ -45,20 +45,20 @@ void CaptureEngine::run(std::stop_token stop) {
         if (static_cast<std::size_t>(got) < want)
             ++lost_;
         assembler_.feed(receive_.data(), static_cast<std::size_t>(got),
-                        [this](const std::uint8_t* f, int w, int h) { publish(f, w, h); });
+                        [this](const std::uint8_t*, int w, int h) { publish(w, h); });
         if (assembler_.takeGeometryChanged())
             geometryChanged_.set();
     }
     active_ = false;
 }
 
-void CaptureEngine::publish(const std::uint8_t* frame, int width, int height) {
+void CaptureEngine::publish(int width, int height) {
     if (!firstDropped_) {
         firstDropped_ = true;  // the first frame after start is still settling
         return;
     }
     if (!copySuspended_ && frameLock_.tryLock()) {
-        std::memcpy(frame_.data(), frame, static_cast<std::size_t>(width) * height);
+        assembler_.exchangeFrame(frame_);  // the newest frame becomes ours without a copy
         frameWidth_ = width;
         frameHeight_ = height;
         frameLock_.unlock();

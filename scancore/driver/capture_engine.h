@@ -51,7 +51,8 @@ public:
 
 private:
     void run(std::stop_token stop);
-    void publish(const std::uint8_t* frame, int width, int height);
+    // Takes the frame the assembler just completed.
+    void publish(int width, int height);
 
     ScanDevice& device_;
     ScanEndpointInfo endpoint_;

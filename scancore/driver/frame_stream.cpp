@@ -15,6 +15,11 @@ bool FrameAssembler::takeGeometryChanged() {
     return changed;
 }
 
+void FrameAssembler::exchangeFrame(std::vector<std::uint8_t>& spare) {
+    if (spare.size() >= kRawFrameBytes)
+        frame_.swap(spare);
+}
+
 void FrameAssembler::header(const std::uint8_t* packet, std::size_t length) {
     // A header whose geometry is out of range is a stream fault: the frame that follows
     // is still taken at the geometry in use.

@@ -32,6 +32,10 @@ public:
     std::size_t transferBytes() const { return frameBytes() + packet_; }
     // Set when a header changed the geometry; cleared by the caller.
     bool takeGeometryChanged();
+    // Trades the buffer holding the frame just handed to the sink for `spare` (of at least
+    // kRawFrameBytes), so that a sink can keep the frame without copying it. Call it from
+    // the sink only; the next frame is assembled into `spare`.
+    void exchangeFrame(std::vector<std::uint8_t>& spare);
 
 private:
     void header(const std::uint8_t* packet, std::size_t length);
