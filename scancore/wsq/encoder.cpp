@@ -17,6 +17,33 @@ using namespace detail;
 
 namespace {
 
+// The sum of the pixels, and their least and greatest value. Sums of up to
+// 2^16 pixels fit 32 bits, which keeps the loop on whole vectors.
+WSQ_VECTOR_CLONES std::uint64_t pixelRange(std::span<const std::uint8_t> image, std::uint8_t& lo,
+                                           std::uint8_t& hi) {
+    std::uint64_t sum = 0;
+    std::uint8_t l = 255, h = 0;
+    for (std::size_t at = 0; at < image.size(); at += 1 << 16) {
+        const std::size_t end = std::min(image.size(), at + (1 << 16));
+        std::uint32_t part = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const std::uint8_t v = image[i];
+            l = v < l ? v : l;
+            h = v > h ? v : h;
+            part += v;
+        }
+        sum += part;
+    }
+    lo = l;
+    hi = h;
+    return sum;
+}
+
+WSQ_VECTOR_CLONES void normalize(const std::uint8_t* __restrict image, std::size_t n, float shift,
+                                 float gain, float* __restrict plane) {
+    for (std::size_t i = 0; i < n; ++i) plane[i] = (image[i] - shift) * gain;
+}
+
 void writeComment(ByteWriter& w, std::string_view text) {
     const auto at = w.beginSegment(kCOM);
     w.bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -110,12 +137,7 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
     try {
         const auto image = pixels.first(n);
         std::uint8_t lo = 255, hi = 0;
-        std::uint64_t sum = 0;
-        for (std::uint8_t v : image) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            sum += v;
-        }
+        const std::uint64_t sum = pixelRange(image, lo, hi);
         // Shift and scale are rounded first so the decoder undoes exactly these.
         const double mean = roundScaled16(static_cast<double>(sum) / n);
         double scale = roundScaled16(std::max(hi - mean, mean - lo) / 128.0);
@@ -125,7 +147,7 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
         const std::unique_ptr<float[]> storage(new float[n]);
         const std::span<float> plane(storage.get(), n);
         const float shift = static_cast<float>(mean), gain = static_cast<float>(1 / scale);
-        for (std::size_t i = 0; i < n; ++i) plane[i] = (image[i] - shift) * gain;
+        normalize(image.data(), n, shift, gain, plane.data());
         const Layout layout = makeLayout(width, height);
         const Filters& filters = standardFilters();
         decompose(plane, width, layout, filters);
