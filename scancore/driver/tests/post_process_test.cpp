@@ -187,6 +187,46 @@ TEST(FingerQuality, ScoresStayInRangeAndGrowWithTheFinger) {
     EXPECT_LT(GetFingerImageQuality(640, frame.data(), 640), full);
 }
 
+TEST(PostProcess, MatchesItsStagesRunOneByOne) {
+    // A glass with a dark left half teaches a table that lifts that half. On the finger
+    // frames a faint texture there counts as finger only before the table is applied,
+    // so the filter must look at the frame as shading left it.
+    auto glass = [] {
+        auto f = blankFrame(240);
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 320; ++x)
+                f[y * 640 + x] = static_cast<std::uint8_t>(f[y * 640 + x] - 60);
+        return f;
+    };
+    auto finger = [&] {
+        auto f = glass();
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const double dx = (x - 470) / 120.0, dy = (y - 320) / 200.0;
+                if (dx * dx + dy * dy < 1.0)
+                    f[y * 640 + x] = static_cast<std::uint8_t>(100 + ((x + y / 3) % 9 < 4 ? 80 : 0));
+                else if (x >= 40 && x < 280 && y >= 100 && y < 540)
+                    f[y * 640 + x] = static_cast<std::uint8_t>(180 + (x % 2 ? 5 : -5));
+            }
+        return f;
+    };
+    const std::vector<std::vector<std::uint8_t>> frames = {glass(), finger(), finger(), blankFrame(236, 24, 2)};
+    PostProcessor post;
+    Shading shading;
+    FingerFilter filter;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        auto piped = frames[i], staged = frames[i];
+        post.run(piped.data(), 640, 640, true, Rect{0, 0, 640, 640});
+        const int level = backgroundLevel(staged.data(), 640, 640);
+        shading.learn(staged.data(), 640, 640, level);
+        shading.apply(staged.data(), 640, 640, level, Rect{0, 0, 640, 640});
+        filter.run(staged.data(), 640, 640, level);
+        writeFrameMark(staged.data());
+        EXPECT_EQ(piped, staged) << "frame " << i;
+    }
+    EXPECT_TRUE(shading.valid());
+}
+
 TEST(PostProcess, MarkAndRowFlip) {
     std::vector<std::uint8_t> frame = blankFrame(230);
     PostProcessor post;
