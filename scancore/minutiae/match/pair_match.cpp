@@ -23,14 +23,9 @@ struct Pair {
 
 struct PairIndex {
     std::vector<Pair> entries;  // by line direction bin, in the order filed within a bin
+    std::vector<std::int16_t> lengths;  // entries' lengths, packed for the first test
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
-    // The same entries by cells of 8 line directions x 8 lengths, in entry order within a
-    // cell, so that a probe pair looks only at entries near its own line and length.
-    static constexpr int kCell = 8, kLineCells = 240 / kCell, kLengthCells = 64;
-    static int LengthCell(int length) { return std::min(length / kCell, kLengthCells - 1); }
-    std::vector<int> cellStart;
-    std::vector<std::int16_t> cellEntries;
     void Build(std::vector<Pair>& unsorted) {
         std::vector<int> count(240, 0);
         for (const Pair& p : unsorted) ++count[p.line];
@@ -39,13 +34,8 @@ struct PairIndex {
         entries.resize(unsorted.size());
         std::vector<int> fill(binStart, binStart + 240);
         for (const Pair& p : unsorted) entries[fill[p.line]++] = p;
-        auto cellOf = [](const Pair& p) { return (p.line / kCell) * kLengthCells + LengthCell(p.length); };
-        cellStart.assign(kLineCells * kLengthCells + 1, 0);
-        for (const Pair& p : entries) ++cellStart[cellOf(p) + 1];
-        for (int c = 0; c < kLineCells * kLengthCells; ++c) cellStart[c + 1] += cellStart[c];
-        cellEntries.resize(entries.size());
-        std::vector<int> cellFill(cellStart.begin(), cellStart.end() - 1);
-        for (std::size_t i = 0; i < entries.size(); ++i) cellEntries[cellFill[cellOf(entries[i])]++] = static_cast<std::int16_t>(i);
+        lengths.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) lengths[i] = entries[i].length;
     }
 };
 
@@ -258,59 +248,50 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     matches.reserve(1000);
     std::vector<long> rotation(240, 0);
     std::vector<int> bestPerReference(h, 0);
-    std::vector<int> near(h + 1);  // entry indices, + h in the wrapped run
+    std::vector<int> nearLength(h + 1);
     for (int pi = 0; pi < static_cast<int>(probe.size()); ++pi) {
         const Pair& pp = probe[pi];
-        // The bins within 12 of the probe's line direction are one or two runs of entries:
-        // the first from bin max(lo, 0), then the one wrapped round the circle.
+        // The bins within 12 of the probe's line direction are one or two runs of entries.
         const int lo = pp.line - 12, hi = pp.line + 12;
-        const int firstFrom = reference.binStart[std::max(lo, 0)], firstTo = reference.binStart[std::min(hi, 239) + 1];
-        // The entries within 12 directions and 10 of length, from the cells around the
-        // probe pair, taken in the order of the runs.
-        int nearCount = 0;
-        const int lengthLo = PairIndex::LengthCell(std::max(pp.length - 9, 0));
-        const int lengthHi = PairIndex::LengthCell(std::max(pp.length + 9, 0));
-        for (int k = (lo + 240) / PairIndex::kCell; k <= (hi + 240) / PairIndex::kCell; ++k) {
-            const int lineCell = k % PairIndex::kLineCells;
-            for (int lc = lengthLo; lc <= lengthHi; ++lc) {
-                const int cell = lineCell * PairIndex::kLengthCells + lc;
-                for (int c = reference.cellStart[cell]; c < reference.cellStart[cell + 1]; ++c) {
-                    const int qi = reference.cellEntries[c];
-                    const Pair& qp = reference.entries[qi];
-                    if ((qp.line - lo + 240) % 240 > 24) continue;
-                    if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
-                    near[nearCount++] = (qi >= firstFrom && qi < firstTo) ? qi : qi + h;
-                }
+        int runs[2][2] = {{reference.binStart[std::max(lo, 0)], reference.binStart[std::min(hi, 239) + 1]}, {0, 0}};
+        if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
+        else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
+        for (const auto& run : runs) {
+            // First the entries of lengths within 10, without a branch an entry.
+            const std::int16_t* lengths = reference.lengths.data();
+            int nearCount = 0;
+            for (int qi = run[0]; qi < run[1]; ++qi) {
+                nearLength[nearCount] = qi;
+                nearCount += static_cast<unsigned>(lengths[qi] - pp.length + 9) < 19u;
             }
-        }
-        std::sort(near.begin(), near.begin() + nearCount);
-        for (int k = 0; k < nearCount; ++k) {
-            const int qi = near[k] >= h ? near[k] - h : near[k];
-            const Pair& qp = reference.entries[qi];
-            const int dl = std::abs(pp.length - qp.length);
-            const int a1 = DirectionDifference(pp.rel1, qp.rel1);
-            if (a1 >= 6) continue;
-            const int a2 = DirectionDifference(pp.rel2, qp.rel2);
-            if (a2 >= 6) continue;
-            static const DeviationRoots roots;
-            const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
-            if (11 - dev < 0) continue;
-            const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-            const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-            const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
-            const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
-            if (f1 < 0 || f2 < 0) continue;
-            int weight = f1 * f2 * (11 - dev) * 100 / 900;
-            if (p1.type != q1.type) weight = weight * 9 / 10;
-            if (p2.type != q2.type) weight = weight * 9 / 10;
-            if (weight <= 0) continue;
-            const PairMatchEntry e{weight, pi, qi};
-            if (matches.size() < 1000) matches.push_back(e);
-            else matches.back() = e;
-            rotation[WrapDirection(q1.angle - p1.angle)] += weight;
-            rotation[WrapDirection(q2.angle - p2.angle)] += weight;
-            bestPerReference[qi] = std::max(bestPerReference[qi], weight);
-            result.bestWeight = std::max(result.bestWeight, weight);
+            for (int k = 0; k < nearCount; ++k) {
+                const int qi = nearLength[k];
+                const Pair& qp = reference.entries[qi];
+                const int dl = std::abs(pp.length - qp.length);
+                const int a1 = DirectionDifference(pp.rel1, qp.rel1);
+                if (a1 >= 6) continue;
+                const int a2 = DirectionDifference(pp.rel2, qp.rel2);
+                if (a2 >= 6) continue;
+                static const DeviationRoots roots;
+                const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
+                if (11 - dev < 0) continue;
+                const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+                const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+                const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
+                const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
+                if (f1 < 0 || f2 < 0) continue;
+                int weight = f1 * f2 * (11 - dev) * 100 / 900;
+                if (p1.type != q1.type) weight = weight * 9 / 10;
+                if (p2.type != q2.type) weight = weight * 9 / 10;
+                if (weight <= 0) continue;
+                const PairMatchEntry e{weight, pi, qi};
+                if (matches.size() < 1000) matches.push_back(e);
+                else matches.back() = e;
+                rotation[WrapDirection(q1.angle - p1.angle)] += weight;
+                rotation[WrapDirection(q2.angle - p2.angle)] += weight;
+                bestPerReference[qi] = std::max(bestPerReference[qi], weight);
+                result.bestWeight = std::max(result.bestWeight, weight);
+            }
         }
     }
     long g = 0;
