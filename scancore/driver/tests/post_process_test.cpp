@@ -9,6 +9,7 @@
 #include "scancore/driver/shading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -71,6 +72,31 @@ TEST(DistortionMap, HalfPixelShiftBlendsNeighbours) {
     // Every output pixel lies halfway between a 0 and a 100: (0 + 100) / 2, truncated.
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t v) { return v == 50; }))
         << int(out[0]) << " " << int(out[1]);
+}
+
+TEST(DistortionMap, UnevenGridMissesNoPixelAndKeepsTheRows) {
+    // Measured columns wander by up to 3.5 pixels, rows lie where they should: every output
+    // pixel then blends within one sensor row, which this frame numbers.
+    CalibrationRecord record;
+    record.columns = record.rows = 9;
+    record.sensorWidth = record.sensorHeight = kCorrectedFrameSide;
+    CalibrationGrids grids;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c) {
+            grids.idealX.push_back(16.0f + 80 * c);
+            grids.idealY.push_back(16.0f + 80 * r);
+            grids.measuredX.push_back(16.0f + 80 * c + 3.5f * std::sin(1.3f * c + 0.7f * r));
+            grids.measuredY.push_back(16.0f + 80 * r);
+        }
+    auto map = DistortionMap::build(record, grids);
+    ASSERT_TRUE(map);
+    std::vector<std::uint8_t> frame(kCorrectedFrameBytes), out(640 * 640, 0);
+    for (int y = 0; y < kCorrectedFrameSide; ++y)
+        std::fill_n(&frame[y * kCorrectedFrameSide], kCorrectedFrameSide, static_cast<std::uint8_t>(y));
+    map->apply(frame.data(), out.data());
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(out[y * 640 + x], static_cast<std::uint8_t>(y + 16)) << x << "," << y;
 }
 
 TEST(Shading, LearnedTableFlattensTheGlass) {
