@@ -168,15 +168,35 @@ void BlockDequantizer::enterBand() {
     while (band_ < end_ && (t_.q[band_] <= 0 || layout_.band[band_].w == 0 || layout_.band[band_].h == 0))
         ++band_;
     x_ = y_ = 0;
+    if (band_ < end_) {
+        q_ = t_.q[band_];
+        halfZero_ = t_.zero[band_] / 2;
+        c_ = t_.binCenter;
+    }
+    enterRow();
+}
+
+void BlockDequantizer::enterRow() {
+    if (band_ >= end_) {
+        at_ = nullptr;
+        leftInRow_ = 0;
+        return;
+    }
+    const Rect& b = layout_.band[band_];
+    at_ = plane_.data() + static_cast<std::size_t>(b.y + y_) * width_ + b.x + x_;
+    leftInRow_ = static_cast<std::size_t>(b.w - x_);
 }
 
 void BlockDequantizer::advance(std::size_t n) {
     remaining_ -= n;
+    // put() moves at_ along a row without keeping x_ up to date.
+    if (band_ < end_) x_ = layout_.band[band_].w - static_cast<int>(leftInRow_);
     while (n > 0) {
         const Rect& b = layout_.band[band_];
         const std::size_t leftInRow = static_cast<std::size_t>(b.w - x_);
         if (n < leftInRow) {
             x_ += static_cast<int>(n);
+            enterRow();
             return;
         }
         n -= leftInRow;
@@ -184,19 +204,12 @@ void BlockDequantizer::advance(std::size_t n) {
         if (++y_ == b.h) {
             ++band_;
             enterBand();
+        } else {
+            enterRow();
         }
     }
 }
 
 void BlockDequantizer::skip(std::size_t zeros) { advance(zeros); }
-
-void BlockDequantizer::put(int p) {
-    const Rect& b = layout_.band[band_];
-    const double q = t_.q[band_], halfZero = t_.zero[band_] / 2, c = t_.binCenter;
-    plane_[static_cast<std::size_t>(b.y + y_) * width_ + b.x + x_] =
-        p > 0 ? static_cast<float>((p - c) * q + halfZero)
-              : p < 0 ? static_cast<float>((p + c) * q - halfZero) : 0.0f;
-    advance(1);
-}
 
 }  // namespace vz::wsq::detail

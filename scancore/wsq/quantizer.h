@@ -39,12 +39,23 @@ public:
     BlockDequantizer(std::vector<float>& plane, int width, const Layout& layout,
                      const QuantTable& t, int block);
     std::size_t remaining() const { return remaining_; }
-    void put(int p);                // the next coefficient, p != 0 or not
+    void put(int p) {  // the next coefficient, p != 0 or not
+        *at_ = p > 0 ? static_cast<float>((p - c_) * q_ + halfZero_)
+                     : p < 0 ? static_cast<float>((p + c_) * q_ - halfZero_) : 0.0f;
+        if (leftInRow_ > 1) {
+            ++at_;
+            --leftInRow_;
+            --remaining_;
+        } else {
+            advance(1);
+        }
+    }
     void skip(std::size_t zeros);  // zeros <= remaining()
 
 private:
     void advance(std::size_t n);
     void enterBand();
+    void enterRow();
 
     std::vector<float>& plane_;
     int width_;
@@ -53,6 +64,11 @@ private:
     int band_, end_;
     int x_ = 0, y_ = 0;  // within the current subband
     std::size_t remaining_;
+    // Where the next coefficient goes, how many are left in its row, and the
+    // current subband's quantizer.
+    float* at_ = nullptr;
+    std::size_t leftInRow_ = 0;
+    double q_ = 0, halfZero_ = 0, c_ = 0;
 };
 
 }  // namespace vz::wsq::detail
