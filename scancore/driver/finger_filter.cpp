@@ -169,7 +169,7 @@ FingerFilter::FingerMask FingerFilter::buildMask(const BlockMap& map, const Bloc
 int FingerFilter::applyMask(const FingerMask& mask, std::uint8_t* image, int stride, int level) {
     // Background pixels fade, those next to a finger pixel (edge pixels) meet the
     // background halfway, finger pixels stay; the border of zeros around the mask stands
-    // for the background outside the box. Unsigned locals let the compiler vectorise.
+    // for the background outside the box.
     const unsigned background = static_cast<unsigned>(level), keep = background - background / 8;
     const int width = mask.width;
     std::uint8_t brightest = 0;
