@@ -27,12 +27,13 @@ struct PairIndex {
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
     void Build(std::vector<Pair>& unsorted) {
-        std::vector<int> count(240, 0);
+        int count[240] = {};
         for (const Pair& p : unsorted) ++count[p.line];
         binStart[0] = 0;
         for (int b = 0; b < 240; ++b) binStart[b + 1] = binStart[b] + count[b];
         entries.resize(unsorted.size());
-        std::vector<int> fill(binStart, binStart + 240);
+        int fill[240];
+        std::copy(binStart, binStart + 240, fill);
         for (const Pair& p : unsorted) entries[fill[p.line]++] = p;
         lengths.resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) lengths[i] = entries[i].length;
@@ -49,7 +50,8 @@ struct DeviationRoots {
     }
 };
 
-Pair MakePair(const FeatureRecord& r, int a, int b) {
+// `length` is the rounded distance between the two, which the caller has already worked out.
+Pair MakePair(const FeatureRecord& r, int a, int b, int length) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
     int line = DirectionBetween(mb.x, mb.y, ma.x, ma.y);
     int first = a, second = b;
@@ -61,7 +63,7 @@ Pair MakePair(const FeatureRecord& r, int a, int b) {
     Pair p;
     p.first = static_cast<std::int16_t>(first);
     p.second = static_cast<std::int16_t>(second);
-    p.length = static_cast<std::int16_t>(IntSqrt(Sq(ma.x - mb.x) + Sq(ma.y - mb.y)));
+    p.length = static_cast<std::int16_t>(length);
     p.line = static_cast<std::int16_t>(line);
     p.rel1 = static_cast<std::int16_t>(WrapDirection(line - f.angle));
     p.rel2 = static_cast<std::int16_t>(WrapDirection(line + 120 - s.angle));
@@ -106,7 +108,7 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
     std::vector<Pair> filed;
     filed.reserve(2 * chosen.size());
     for (const Chosen& c : chosen) {
-        const Pair p = MakePair(q, c.a, c.b);
+        const Pair p = MakePair(q, c.a, c.b, c.length);
         index.longest = std::max(index.longest, p.length + 1);
         filed.push_back(p);
         filed.push_back(Mirrored(p));
@@ -120,7 +122,7 @@ void BuildProbe(const FeatureRecord& p, int longest, std::vector<Pair>& pairs) {
     for (int a = 0; a < n && pairs.size() < 600; ++a)
         for (int b = a + 1; b < n && pairs.size() < 600; ++b) {
             const long d2 = Sq(p.minutiae[a].x - p.minutiae[b].x) + Sq(p.minutiae[a].y - p.minutiae[b].y);
-            if (d2 > 100 && d2 < limit) pairs.push_back(MakePair(p, a, b));
+            if (d2 > 100 && d2 < limit) pairs.push_back(MakePair(p, a, b, IntSqrt(static_cast<int>(d2))));
         }
 }
 
