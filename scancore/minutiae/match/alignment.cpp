@@ -41,6 +41,7 @@ void AlignGrid(const FeatureRecord& from, const Alignment& a, std::uint8_t* grid
     const DirectionTables& t = Tables();
     const int r = WrapDirection(-a.rotation);
     const long c = t.cos[r], sn = t.sin[r];
+    const int turn = WrapOrientation(a.rotation);  // cell orientations are below 120, so one subtraction wraps
     for (int i = 0; i < rows; ++i) {
         const long dy = 16 * i + 8 - a.ty - a.cy;
         long dx = 8 - a.tx - a.cx;
@@ -51,7 +52,7 @@ void AlignGrid(const FeatureRecord& from, const Alignment& a, std::uint8_t* grid
             std::uint8_t v = kNoGridOrientation;
             if (sj >= 0 && si >= 0 && sj < cols && si < rows) {
                 const std::uint8_t o = from.grid[si * cols + sj];
-                if (o < 120) v = static_cast<std::uint8_t>(WrapOrientation(o + a.rotation));
+                if (o < 120) v = static_cast<std::uint8_t>(o + turn >= 120 ? o + turn - 120 : o + turn);
             }
             grid[i * cols + j] = v;
         }
