@@ -330,8 +330,8 @@ WSQ_VECTOR_CLONES void analyzeRow(float* row, int n, bool inverted, const Kernel
     int j = 0;
     for (; j + 8 <= nHigh; j += 8) {
         const Vec8 v0 = load8(row + 2 * j), v1 = load8(row + 2 * j + 8);
-        store8(even + j, __builtin_shuffle(v0, v1, Vec8i{0, 2, 4, 6, 8, 10, 12, 14}), 8);
-        store8(odd + j, __builtin_shuffle(v0, v1, Vec8i{1, 3, 5, 7, 9, 11, 13, 15}), 8);
+        store8(even + j, __builtin_shufflevector(v0, v1, 0, 2, 4, 6, 8, 10, 12, 14), 8);
+        store8(odd + j, __builtin_shufflevector(v0, v1, 1, 3, 5, 7, 9, 11, 13, 15), 8);
     }
     for (; j < nHigh; ++j) {
         even[j] = row[2 * j];
@@ -405,8 +405,8 @@ WSQ_VECTOR_CLONES void synthesizeRow(float* row, int n, bool inverted, const Ker
     int i = 0;
     for (; i + 8 <= nHigh; i += 8) {
         const Vec8 e = load8(outEven + i), o = load8(outOdd + i);
-        store8(row + 2 * i, __builtin_shuffle(e, o, Vec8i{0, 8, 1, 9, 2, 10, 3, 11}), 8);
-        store8(row + 2 * i + 8, __builtin_shuffle(e, o, Vec8i{4, 12, 5, 13, 6, 14, 7, 15}), 8);
+        store8(row + 2 * i, __builtin_shufflevector(e, o, 0, 8, 1, 9, 2, 10, 3, 11), 8);
+        store8(row + 2 * i + 8, __builtin_shufflevector(e, o, 4, 12, 5, 13, 6, 14, 7, 15), 8);
     }
     for (; i < nHigh; ++i) {
         row[2 * i] = outEven[i];
