@@ -26,15 +26,15 @@ struct PairIndex {
     std::vector<std::int16_t> lengths;  // entries' lengths, packed for the first test
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
-    void Build(std::vector<Pair>& unsorted) {
+    void Build(const Pair* unsorted, int n) {
         int count[240] = {};
-        for (const Pair& p : unsorted) ++count[p.line];
+        for (int i = 0; i < n; ++i) ++count[unsorted[i].line];
         binStart[0] = 0;
         for (int b = 0; b < 240; ++b) binStart[b + 1] = binStart[b] + count[b];
-        entries.resize(unsorted.size());
+        entries.resize(n);
         int fill[240];
         std::copy(binStart, binStart + 240, fill);
-        for (const Pair& p : unsorted) entries[fill[p.line]++] = p;
+        for (int i = 0; i < n; ++i) entries[fill[unsorted[i].line]++] = unsorted[i];
         lengths.resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) lengths[i] = entries[i].length;
     }
@@ -83,37 +83,39 @@ Pair Mirrored(const Pair& p) {
 void BuildReference(const FeatureRecord& q, PairIndex& index) {
     const int n = q.minutiaCount;
     const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
+    constexpr int kKept = 150;
     // Pairs are chosen by length first; only the ones kept are described in full.
     struct Chosen {
         std::int16_t a, b, length;
     };
-    std::vector<Chosen> chosen;
-    for (int a = 0; a < n && static_cast<int>(chosen.size()) < cap; ++a)
-        for (int b = a + 1; b < n && static_cast<int>(chosen.size()) < cap; ++b) {
+    Chosen chosen[500];
+    int found = 0;
+    for (int a = 0; a < n && found < cap; ++a)
+        for (int b = a + 1; b < n && found < cap; ++b) {
             const int d2 = Sq(q.minutiae[a].x - q.minutiae[b].x) + Sq(q.minutiae[a].y - q.minutiae[b].y);
             if (d2 >= 400 && d2 < 40000)
-                chosen.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), static_cast<std::int16_t>(IntSqrt(d2))});
+                chosen[found++] = {static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), static_cast<std::int16_t>(IntSqrt(d2))};
         }
-    if (chosen.size() >= 150) {
+    Chosen shortest[500];
+    const Chosen* kept = chosen;
+    if (found >= kKept) {
         // Counting sort on the length keeps the shortest 150 in the order they were found.
         int count[302] = {};
-        for (const Chosen& c : chosen) ++count[std::min<int>(c.length, 300) + 1];
+        for (int i = 0; i < found; ++i) ++count[std::min<int>(chosen[i].length, 300) + 1];
         for (int i = 1; i < 302; ++i) count[i] += count[i - 1];
-        std::vector<Chosen> sorted(chosen.size());
-        for (const Chosen& c : chosen) sorted[count[std::min<int>(c.length, 300)]++] = c;
-        sorted.resize(150);
-        chosen.swap(sorted);
+        for (int i = 0; i < found; ++i) shortest[count[std::min<int>(chosen[i].length, 300)]++] = chosen[i];
+        kept = shortest;
+        found = kKept;
     }
     index.longest = 0;
-    std::vector<Pair> filed;
-    filed.reserve(2 * chosen.size());
-    for (const Chosen& c : chosen) {
-        const Pair p = MakePair(q, c.a, c.b, c.length);
+    Pair filed[2 * kKept];
+    for (int i = 0; i < found; ++i) {
+        const Pair p = MakePair(q, kept[i].a, kept[i].b, kept[i].length);
         index.longest = std::max(index.longest, p.length + 1);
-        filed.push_back(p);
-        filed.push_back(Mirrored(p));
+        filed[2 * i] = p;
+        filed[2 * i + 1] = Mirrored(p);
     }
-    index.Build(filed);
+    index.Build(filed, 2 * found);
 }
 
 void BuildProbe(const FeatureRecord& p, int longest, std::vector<Pair>& pairs) {
