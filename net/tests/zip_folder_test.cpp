@@ -1,3 +1,4 @@
+#include "net/tests/peer_process.h"
 #include "net/tests/record_fixture.h"
 #include "net/zip/zip_folder.h"
 
@@ -17,31 +18,12 @@
 
 namespace {
 
+using vz::nettest::CommandResult;
 using vz::nettest::ReadFile;
+using vz::nettest::RunCommand;
+using vz::nettest::ShellQuote;
 using vz::nettest::TempFolder;
 using vz::nettest::WriteFile;
-
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult r;
-    FILE* p = ::popen(("timeout 60 " + command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 bool Exists(const std::string& path) {
     struct stat st{};
@@ -81,13 +63,13 @@ TEST(NetZipFolder, CommonToolsAcceptTheArchive) {
     ASSERT_TRUE(ZipFolder(r.folder, r.archive, reason)) << reason;
     EXPECT_EQ(reason, "");
 
-    CommandResult unzip = RunCommand("unzip -t " + Quote(r.archive));
+    CommandResult unzip = RunCommand("unzip -t " + ShellQuote(r.archive));
     EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
     EXPECT_NE(unzip.output.find("No errors detected"), std::string::npos) << unzip.output;
     EXPECT_EQ(unzip.output.find("照片"), std::string::npos);
 
-    CommandResult python = RunCommand("/usr/bin/python3 " + Quote(NET_TEST_DIR "/zip_check.py") + " " +
-                               Quote(r.archive) + " " + Quote(r.folder));
+    CommandResult python = RunCommand("/usr/bin/python3 " + ShellQuote(NET_TEST_DIR "/zip_check.py") + " " +
+                               ShellQuote(r.archive) + " " + ShellQuote(r.folder));
     EXPECT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "OK 7\n");
 }
@@ -148,10 +130,10 @@ TEST(NetZipFolder, ZipToolMakesTheSameArchive) {
     std::string ours = r.dir.file("ours.zip"), tool = r.dir.file("tool.zip");
     std::string reason;
     ASSERT_TRUE(ZipFolder(r.folder, ours, reason)) << reason;
-    CommandResult run = RunCommand(Quote(ZIP_TOOL_PATH) + " " + Quote(r.folder) + " " + Quote(tool));
+    CommandResult run = RunCommand(ShellQuote(ZIP_TOOL_PATH) + " " + ShellQuote(r.folder) + " " + ShellQuote(tool));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(ReadFile(ours) == ReadFile(tool));
-    CommandResult bad = RunCommand(Quote(ZIP_TOOL_PATH) + " " + Quote(r.dir.file("nowhere")) + " " + Quote(tool));
+    CommandResult bad = RunCommand(ShellQuote(ZIP_TOOL_PATH) + " " + ShellQuote(r.dir.file("nowhere")) + " " + ShellQuote(tool));
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.output.find("打开文件夹失败!"), std::string::npos) << bad.output;
 }
