@@ -13,28 +13,8 @@ using namespace vz::mosaic::testing;
 
 namespace {
 
-class Rollcam : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        lib_ = new LoadedMosaic(LoadedMosaic::open(libraryBeside("rollcam")));
-        ASSERT_TRUE(lib_->complete) << lib_->module.error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete lib_;
-        lib_ = nullptr;
-    }
-    void TearDown() override
-    {
-        if (lib_ && lib_->complete)
-            t().Close();
-    }
-    static const MosaicTable& t() { return lib_->table; }
-    static LoadedMosaic* lib_;
-};
-
-LoadedMosaic* Rollcam::lib_ = nullptr;
+constexpr char kRollcam[] = "rollcam";
+using Rollcam = LoadedMosaicTest<kRollcam>;
 
 std::string text(const MosaicTable& t, int code, int* result = nullptr)
 {

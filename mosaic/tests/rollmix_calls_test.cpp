@@ -46,28 +46,8 @@ private:
     std::vector<std::optional<std::string>> saved_;
 };
 
-class Rollmix : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        lib_ = new LoadedMosaic(LoadedMosaic::open(libraryBeside("rollmix")));
-        ASSERT_TRUE(lib_->complete) << lib_->module.error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete lib_;
-        lib_ = nullptr;
-    }
-    void TearDown() override
-    {
-        if (lib_ && lib_->complete)
-            t().Close();
-    }
-    static const MosaicTable& t() { return lib_->table; }
-    static LoadedMosaic* lib_;
-};
-
-LoadedMosaic* Rollmix::lib_ = nullptr;
+constexpr char kRollmix[] = "rollmix";
+using Rollmix = LoadedMosaicTest<kRollmix>;
 
 } // namespace
 
