@@ -31,3 +31,18 @@ function(vidazo_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
+
+# What the toolchain offers for the sanitized and fuzzed test programs.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS -fsanitize=address,undefined)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=address,undefined)
+check_cxx_source_compiles("int main() { return 0; }" VIDAZO_HAVE_ASAN)
+set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer,address)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=fuzzer,address)
+check_cxx_source_compiles("
+  #include <cstdint>
+  #include <cstddef>
+  extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }"
+  VIDAZO_HAVE_LIBFUZZER)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
