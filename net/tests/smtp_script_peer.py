@@ -21,7 +21,10 @@ p.add_argument("--greeting", required=True)
 p.add_argument("replies", nargs="*")
 ARGS = p.parse_args()
 
-threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+# When the test closes our input the client has finished: give the main loop a moment
+# to log what is still in the socket before leaving.
+finished = threading.Event()
+threading.Thread(target=lambda: (sys.stdin.read(), finished.wait(2), os._exit(0)), daemon=True).start()
 threading.Timer(30, lambda: os._exit(0)).start()
 
 server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -51,4 +54,5 @@ for data in replies:
     in_data = data.startswith(b"354")
 rest = reader.read()
 log.write(rest)
+finished.set()
 os._exit(0)
