@@ -1,0 +1,196 @@
+// The window-mean stages of conditioning and binarisation against plain per-pixel forms
+// that sum every clipped window directly, on random and saturated images of small, odd and
+// degenerate sizes, with windows both smaller and larger than the image.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "scancore/minutiae/extract/stages.h"
+
+namespace vz::fp {
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+struct Window {
+    int sum, count;
+};
+
+// The window of radius r around (x, y), clipped to the rows and columns lo..hi_x / lo..hi_y.
+template <class Value>
+Window SumAround(int x, int y, int r, int x0, int y0, int x1, int y1, Value value) {
+    Window win{0, 0};
+    for (int v = std::max(y - r, y0); v <= std::min(y + r, y1); ++v)
+        for (int u = std::max(x - r, x0); u <= std::min(x + r, x1); ++u) {
+            win.sum += value(u, v);
+            ++win.count;
+        }
+    return win;
+}
+
+int MeanAround(const Image& img, Size s, int x, int y, int r) {
+    const Window win = SumAround(x, y, r, 0, 0, s.width - 1, s.height - 1,
+                                 [&](int u, int v) { return int(img[v * s.width + u]); });
+    return win.sum / win.count;
+}
+
+Image PlainBox3(const Image& img, Size s) {
+    Image out(img.size());
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            out[y * s.width + x] = static_cast<std::uint8_t>(
+                (SumAround(x, y, 1, 0, 0, s.width - 1, s.height - 1, [&](int u, int v) { return int(img[v * s.width + u]); }).sum * 57) >> 9);
+    return out;
+}
+
+Image PlainBoxMean(const Image& img, Size s, int r) {
+    Image out(img.size());
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) out[y * s.width + x] = static_cast<std::uint8_t>(MeanAround(img, s, x, y, r));
+    return out;
+}
+
+Image PlainContrastStretch(const Image& work, const Image& image, Size s, int r) {
+    Image out(work.size());
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const int i = y * s.width + x;
+            const Window win = SumAround(x, y, r, 0, 0, s.width - 1, s.height - 1, [&](int u, int v) {
+                return std::abs(int(work[v * s.width + u]) - int(image[v * s.width + u]));
+            });
+            const int mad = win.sum / win.count;
+            const int lo = std::max(work[i] - mad, 0), hi = std::min(work[i] + mad, 255), v = image[i];
+            out[i] = static_cast<std::uint8_t>(lo == hi ? v : v <= lo ? 0 : v >= hi ? 255 : (v - lo) * 255 / (hi - lo));
+        }
+    return out;
+}
+
+Image PlainThreshold(const Image& orientation, Image work, const Image& image, Size s) {
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const int i = y * s.width + x;
+            if (Reliable(orientation[i]))
+                work[i] = image[i] >= (MeanAround(image, s, x, y, 3) + MeanAround(image, s, x, y, 7)) / 2 ? 255 : 0;
+        }
+    return work;
+}
+
+// Diagonal orientations count fewer edges per ridge; their density is lifted by this percentage.
+int DensityWeight(int o) {
+    const int a = o % 60, d = std::min(a, 60 - a);  // 0..30 steps from horizontal or vertical
+    static const int kByDistance[31] = {100, 100, 100, 99, 99, 99, 98, 97, 96, 95, 95, 93, 92, 91, 90, 89,
+                                        88,  87,  86,  85, 84, 83, 82, 81, 80, 79, 79, 79, 78, 78, 78};
+    return kByDistance[d];
+}
+
+Image PlainEdgeDensity(Image work, const Image& orientation, Size s, int r) {
+    const int w = s.width, h = s.height;
+    Image edge(work.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sum = SumAround(x, y, 1, 0, 0, w - 1, h - 1, [&](int u, int v) { return int(work[v * w + u]); }).sum;
+            edge[y * w + x] = sum >= 9 && sum <= 2286;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            if (!Reliable(orientation[i])) continue;
+            const Window reliable = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) { return int(Reliable(orientation[v * w + u])); });
+            const Window edges = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) {
+                return int(Reliable(orientation[v * w + u]) && edge[v * w + u]);
+            });
+            const int e = reliable.sum > 0 ? DensityWeight(orientation[i]) * (edges.sum * 255 / reliable.sum) / 100 : 0;
+            work[i] = static_cast<std::uint8_t>(e);
+        }
+    return work;
+}
+
+Image PlainAdaptive(const Image& orientation, const Image& image, const Image& density, Size s) {
+    Image out = image;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const int i = y * s.width + x;
+            if (!Reliable(orientation[i])) continue;
+            const int r = density[i] >= 130 ? 3 : density[i] >= 115 ? 5 : 7;
+            out[i] = image[i] < MeanAround(image, s, x, y, r) ? 0 : 255;
+        }
+    return out;
+}
+
+// Deterministic bytes; `kind` 0 is noise over the whole range, 1 all white, 2 noise near
+// the density thresholds and the unreliable orientation codes.
+Image Bytes(Size s, unsigned seed, int kind) {
+    Image img(static_cast<std::size_t>(s.width) * s.height);
+    unsigned state = seed * 2654435761u + 12345u;
+    for (auto& p : img) {
+        state = state * 1664525u + 1013904223u;
+        const unsigned v = state >> 24;
+        p = static_cast<std::uint8_t>(kind == 1 ? 255 : kind == 2 ? (v < 128 ? 110 + v % 30 : 112 + v % 24) : v);
+    }
+    return img;
+}
+
+// Orientation codes: reliable ones, unreliable-flagged ones and the undirected codes 120..127.
+Image Orientations(Size s, unsigned seed) {
+    Image o = Bytes(s, seed, 0);
+    for (auto& v : o) v = static_cast<std::uint8_t>(v % 4 == 0 ? 120 + v % 8 : v % 4 == 1 ? (v % 120) | kUnreliable : v % 120);
+    return o;
+}
+
+// Two-tone work image as the threshold stage leaves it, with a few grey unreliable pixels.
+Image TwoTone(Size s, unsigned seed) {
+    Image t = Bytes(s, seed, 0);
+    for (auto& v : t) v = static_cast<std::uint8_t>(v < 100 ? 0 : v < 240 ? 255 : v);
+    return t;
+}
+
+const Size kSizes[] = {{1, 1}, {2, 1}, {1, 7}, {2, 2}, {3, 3}, {5, 2}, {4, 9}, {17, 13}, {31, 8}, {40, 40}, {67, 45}, {130, 20}};
+
+TEST(MinutiaeWindowStages, ConditioningFiltersMatchTheirPlainForms) {
+    for (const Size s : kSizes)
+        for (int kind : {0, 1}) {
+            const Image image = Bytes(s, s.width * 31 + s.height, kind);
+            Image box3 = image;
+            Box3Filter(box3.data(), s);
+            ASSERT_EQ(box3, PlainBox3(image, s)) << s.width << "x" << s.height << " kind " << kind;
+            for (int r : {0, 1, 4, 16, 70}) {
+                Image mean = image;
+                BoxMean(mean.data(), s, r);
+                ASSERT_EQ(mean, PlainBoxMean(image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
+                const Image other = Bytes(s, s.width + 7 * s.height + r, 0);
+                Image stretched = other;
+                LocalContrastStretch(stretched.data(), image.data(), s, r);
+                ASSERT_EQ(stretched, PlainContrastStretch(other, image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
+            }
+        }
+}
+
+TEST(MinutiaeWindowStages, BinarisationStagesMatchTheirPlainForms) {
+    for (const Size s : kSizes)
+        for (int kind : {0, 1, 2}) {
+            const unsigned seed = s.width * 131 + s.height * 7 + kind;
+            const Image image = Bytes(s, seed, kind == 2 ? 0 : kind), orientation = Orientations(s, seed + 1);
+            const Image work = Bytes(s, seed + 2, 0), density = Bytes(s, seed + 3, 2);
+            const char* what = "threshold";
+            Image out = work;
+            ThresholdByMeans(orientation.data(), out.data(), image.data(), s);
+            ASSERT_EQ(out, PlainThreshold(orientation, work, image, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+            what = "adaptive";
+            out = image;
+            AdaptiveBinarise(orientation.data(), out.data(), density.data(), s);
+            ASSERT_EQ(out, PlainAdaptive(orientation, image, density, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+            what = "edge density";
+            const Image twoTone = kind == 1 ? Image(image.size(), 255) : TwoTone(s, seed + 4);
+            for (int r : {1, 16, 70}) {
+                out = twoTone;
+                RidgeEdgeDensity(out.data(), orientation.data(), s, r);
+                ASSERT_EQ(out, PlainEdgeDensity(twoTone, orientation, s, r)) << what << " " << s.width << "x" << s.height << " r " << r << " kind " << kind;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace vz::fp
