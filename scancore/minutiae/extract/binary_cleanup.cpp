@@ -1,5 +1,7 @@
 // Cleans the black-and-white image for thinning: majority vote, small holes filled,
 // unreliable regions turned white.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "scancore/minutiae/common/window_sum.h"
@@ -18,38 +20,76 @@ void MajorityFilter(Pixels image, Size s) {
             image[y * w + x] = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? 255 : out[y * w + x];
 }
 
+namespace {
+
+// A run of white pixels in one row, a node of the union-find over runs. The root of a
+// set holds what decides its fill: its size, whether it reaches the frame, its top row
+// and whether a reliable pixel lies in that row.
+struct WhiteRun {
+    std::int16_t x0, x1, y;
+    bool frame, reliableTop;
+    int parent, size, top;
+};
+
+int RootOf(std::vector<WhiteRun>& runs, int i) {
+    while (runs[i].parent != i) {
+        runs[i].parent = runs[runs[i].parent].parent;
+        i = runs[i].parent;
+    }
+    return i;
+}
+
+void Join(std::vector<WhiteRun>& runs, int a, int b) {
+    a = RootOf(runs, a);
+    b = RootOf(runs, b);
+    if (a == b) return;
+    if (runs[a].top > runs[b].top || (runs[a].top == runs[b].top && a > b)) std::swap(a, b);
+    runs[b].parent = a;
+    runs[a].size += runs[b].size;
+    runs[a].frame = runs[a].frame || runs[b].frame;
+}
+
+}  // namespace
+
+// A white region is filled when it has at most 32 pixels, stays off the frame, and its
+// top row holds a reliable pixel: the first reliable pixel in raster order must be able
+// to reach all of it without going up a row. Labelling 4-connected runs once gives that
+// for every region in one pass.
 void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     const int w = s.width, h = s.height;
-    std::vector<int> filled, stack;
-    filled.reserve(64);
-    stack.reserve(64);
+    constexpr int kMaxHole = 32;
+    std::vector<WhiteRun> runs;
+    runs.reserve(static_cast<std::size_t>(h) * 48);
+    int previous = 0;  // first run of the row above
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int start = y * w + x;
-            if (image[start] != 255 || !Reliable(orientation[start])) continue;
-            filled.clear();
-            stack.clear();
-            stack.push_back(start);
-            image[start] = 0;
-            filled.push_back(start);
-            bool undo = false;
-            while (!stack.empty() && !undo) {
-                const int p = stack.back();
-                stack.pop_back();
-                const int px = p % w, py = p / w;
-                if (px == 0 || py == 0 || px == w - 1 || py == h - 1) { undo = true; break; }
-                const int next[4] = {p - 1, p + 1, p - w, p + w};
-                for (int q : next) {
-                    if (image[q] != 255) continue;
-                    if (q / w < y || filled.size() >= 32) { undo = true; break; }
-                    image[q] = 0;
-                    filled.push_back(q);
-                    stack.push_back(q);
-                }
-            }
-            if (undo)
-                for (int p : filled) image[p] = 255;
+        const ConstPixels row = image + static_cast<std::size_t>(y) * w;
+        const int first = static_cast<int>(runs.size());
+        int above = previous;
+        for (int x = 0; x < w;) {
+            if (row[x] != 255) { ++x; continue; }
+            const int x0 = x;
+            while (x < w && row[x] == 255) ++x;
+            const int x1 = x - 1, id = static_cast<int>(runs.size());
+            runs.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
+                            y == 0 || y == h - 1 || x0 == 0 || x1 == w - 1, false, id, x1 - x0 + 1, y});
+            while (above < first && runs[above].x1 < x0) ++above;
+            for (int k = above; k < first && runs[k].x0 <= x1; ++k) Join(runs, id, k);
         }
+        previous = first;
+    }
+    auto fillable = [&](const WhiteRun& root) { return root.size <= kMaxHole && !root.frame; };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        WhiteRun& root = runs[RootOf(runs, static_cast<int>(i))];
+        const WhiteRun& run = runs[i];
+        if (!fillable(root) || root.reliableTop || run.y != root.top) continue;
+        const ConstPixels o = orientation + static_cast<std::size_t>(run.y) * w;
+        for (int x = run.x0; x <= run.x1 && !root.reliableTop; ++x) root.reliableTop = Reliable(o[x]);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const WhiteRun& root = runs[RootOf(runs, static_cast<int>(i))];
+        if (!fillable(root) || !root.reliableTop) continue;
+        const WhiteRun& run = runs[i];
+        std::fill(image + static_cast<std::size_t>(run.y) * w + run.x0, image + static_cast<std::size_t>(run.y) * w + run.x1 + 1, 0);
     }
 }
 
