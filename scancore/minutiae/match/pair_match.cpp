@@ -2,8 +2,10 @@
 // relative to their connecting line are compared between the records; matching pairs
 // vote for a rotation and a translation, and the pairs that agree with both make the score.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "scancore/minutiae/common/direction.h"
@@ -21,22 +23,39 @@ struct Pair {
     std::int16_t rel1, rel2;
 };
 
+constexpr int kKeptReferencePairs = 150;
+constexpr int kMaxEntries = 2 * kKeptReferencePairs;  // each kept pair is filed both ways
+constexpr int kEntryWords = (kMaxEntries + 63) / 64;
+constexpr int kMaxProbePairs = 600;
+
+// A set of reference entries, one bit an entry index.
+using EntrySet = std::uint64_t[kEntryWords];
+
 struct PairIndex {
-    std::vector<Pair> entries;  // by line direction bin, in the order filed within a bin
-    std::vector<std::int16_t> lengths;  // entries' lengths, packed for the first test
+    Pair entries[kMaxEntries];  // by line direction bin, in the order filed within a bin
+    int count = 0;
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
+    // The entries whose first relative angle is within 5 of the row's: with the line
+    // direction, the most selective of the tests, so they are the ones looked up.
+    EntrySet nearAngle[240];
+
     void Build(const Pair* unsorted, int n) {
-        int count[240] = {};
-        for (int i = 0; i < n; ++i) ++count[unsorted[i].line];
-        binStart[0] = 0;
-        for (int b = 0; b < 240; ++b) binStart[b + 1] = binStart[b] + count[b];
-        entries.resize(n);
-        int fill[240];
-        std::copy(binStart, binStart + 240, fill);
+        int fill[241] = {};
+        for (int i = 0; i < n; ++i) ++fill[unsorted[i].line + 1];
+        for (int b = 0; b < 240; ++b) fill[b + 1] += fill[b];
+        std::copy(fill, fill + 241, binStart);
         for (int i = 0; i < n; ++i) entries[fill[unsorted[i].line]++] = unsorted[i];
-        lengths.resize(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i) lengths[i] = entries[i].length;
+        count = n;
+        std::memset(nearAngle, 0, sizeof(nearAngle));
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+            const int w = i >> 6;
+            const int rel = entries[i].rel1;  // 0..239
+            for (int r = std::max(rel - 5, 0); r <= std::min(rel + 5, 239); ++r) nearAngle[r][w] |= bit;
+            for (int r = rel - 5 + 240; r < 240; ++r) nearAngle[r][w] |= bit;
+            for (int r = 0; r <= rel + 5 - 240; ++r) nearAngle[r][w] |= bit;
+        }
     }
 };
 
@@ -83,7 +102,6 @@ Pair Mirrored(const Pair& p) {
 void BuildReference(const FeatureRecord& q, PairIndex& index) {
     const int n = q.minutiaCount;
     const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
-    constexpr int kKept = 150;
     // Pairs are chosen by length first; only the ones kept are described in full.
     struct Chosen {
         std::int16_t a, b, length;
@@ -98,17 +116,17 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
         }
     Chosen shortest[500];
     const Chosen* kept = chosen;
-    if (found >= kKept) {
+    if (found >= kKeptReferencePairs) {
         // Counting sort on the length keeps the shortest 150 in the order they were found.
         int count[302] = {};
         for (int i = 0; i < found; ++i) ++count[std::min<int>(chosen[i].length, 300) + 1];
         for (int i = 1; i < 302; ++i) count[i] += count[i - 1];
         for (int i = 0; i < found; ++i) shortest[count[std::min<int>(chosen[i].length, 300)]++] = chosen[i];
         kept = shortest;
-        found = kKept;
+        found = kKeptReferencePairs;
     }
     index.longest = 0;
-    Pair filed[2 * kKept];
+    Pair filed[2 * kKeptReferencePairs];
     for (int i = 0; i < found; ++i) {
         const Pair p = MakePair(q, kept[i].a, kept[i].b, kept[i].length);
         index.longest = std::max(index.longest, p.length + 1);
@@ -118,14 +136,16 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
     index.Build(filed, 2 * found);
 }
 
-void BuildProbe(const FeatureRecord& p, int longest, std::vector<Pair>& pairs) {
+int BuildProbe(const FeatureRecord& p, int longest, Pair* pairs) {
     const int n = p.minutiaCount;
     const long limit = Sq(longest + 10);
-    for (int a = 0; a < n && pairs.size() < 600; ++a)
-        for (int b = a + 1; b < n && pairs.size() < 600; ++b) {
+    int count = 0;
+    for (int a = 0; a < n && count < kMaxProbePairs; ++a)
+        for (int b = a + 1; b < n && count < kMaxProbePairs; ++b) {
             const long d2 = Sq(p.minutiae[a].x - p.minutiae[b].x) + Sq(p.minutiae[a].y - p.minutiae[b].y);
-            if (d2 > 100 && d2 < limit) pairs.push_back(MakePair(p, a, b, IntSqrt(static_cast<int>(d2))));
+            if (d2 > 100 && d2 < limit) pairs[count++] = MakePair(p, a, b, IntSqrt(static_cast<int>(d2)));
         }
+    return count;
 }
 
 struct PairMatchEntry {
@@ -138,8 +158,7 @@ int Calibrate(long s) { return static_cast<int>((s * 929 + 1637) / 1000); }
 long Estimate(long g, int h) { return h > 100 ? 200 * g / h : 2 * g; }
 
 // Weighted mean position of the excess over `floor` of the bins around `peak`.
-int PeakPosition(const std::vector<long>& h, int peak, int below, int above, long floor, long minimum, bool circular) {
-    const int n = static_cast<int>(h.size());
+int PeakPosition(const long* h, int n, int peak, int below, int above, long floor, long minimum, bool circular) {
     long weight = 0, moment = 0;
     for (int k = peak - below; k <= peak + above; ++k) {
         int idx = k;
@@ -156,10 +175,7 @@ int PeakPosition(const std::vector<long>& h, int peak, int below, int above, lon
 }
 
 // Sum of the bins from k - before to k + after at every k, as a running sum.
-std::vector<long> SmoothHistogram(const std::vector<long>& h, int before, int after, bool circular) {
-    const int n = static_cast<int>(h.size());
-    std::vector<long> out(n, 0);
-    if (n == 0) return out;
+void SmoothHistogram(const long* h, int n, int before, int after, bool circular, long* out) {
     auto at = [&](int idx) -> long {
         if (circular) return h[((idx % n) + n) % n];
         return idx < 0 || idx >= n ? 0 : h[idx];
@@ -170,7 +186,6 @@ std::vector<long> SmoothHistogram(const std::vector<long>& h, int before, int af
         out[k] = s;
         s += at(k + after + 1) - at(k - before);
     }
-    return out;
 }
 
 int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
@@ -242,66 +257,69 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
             }
         }
     }
-    std::vector<Pair> probe;
-    BuildProbe(p, reference.longest, probe);
-    const int h = static_cast<int>(reference.entries.size());
-    if (h == 0 || probe.empty()) return result;
+    Pair probe[kMaxProbePairs];
+    const int probeCount = BuildProbe(p, reference.longest, probe);
+    const int h = reference.count;
+    if (h == 0 || probeCount == 0) return result;
 
     // Pair comparison.
-    std::vector<PairMatchEntry> matches;
-    matches.reserve(1000);
-    std::vector<long> rotation(240, 0);
-    std::vector<int> bestPerReference(h, 0);
-    std::vector<int> nearLength(h + 1);
-    for (int pi = 0; pi < static_cast<int>(probe.size()); ++pi) {
+    constexpr int kMaxMatches = 1000;
+    PairMatchEntry matches[kMaxMatches];
+    int matchCount = 0;
+    long rotation[240] = {};
+    int bestPerReference[kMaxEntries];
+    std::fill(bestPerReference, bestPerReference + h, 0);
+    for (int pi = 0; pi < probeCount; ++pi) {
         const Pair& pp = probe[pi];
+        const std::uint64_t* nearAngle = reference.nearAngle[pp.rel1];
         // The bins within 12 of the probe's line direction are one or two runs of entries.
         const int lo = pp.line - 12, hi = pp.line + 12;
         int runs[2][2] = {{reference.binStart[std::max(lo, 0)], reference.binStart[std::min(hi, 239) + 1]}, {0, 0}};
         if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
         else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
         for (const auto& run : runs) {
-            // First the entries of lengths within 10, without a branch an entry.
-            const std::int16_t* lengths = reference.lengths.data();
-            int nearCount = 0;
-            for (int qi = run[0]; qi < run[1]; ++qi) {
-                nearLength[nearCount] = qi;
-                nearCount += static_cast<unsigned>(lengths[qi] - pp.length + 9) < 19u;
-            }
-            for (int k = 0; k < nearCount; ++k) {
-                const int qi = nearLength[k];
-                const Pair& qp = reference.entries[qi];
-                const int dl = std::abs(pp.length - qp.length);
-                const int a1 = DirectionDifference(pp.rel1, qp.rel1);
-                if (a1 >= 6) continue;
-                const int a2 = DirectionDifference(pp.rel2, qp.rel2);
-                if (a2 >= 6) continue;
-                static const DeviationRoots roots;
-                const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
-                if (11 - dev < 0) continue;
-                const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-                const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-                const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
-                const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
-                if (f1 < 0 || f2 < 0) continue;
-                int weight = f1 * f2 * (11 - dev) * 100 / 900;
-                if (p1.type != q1.type) weight = weight * 9 / 10;
-                if (p2.type != q2.type) weight = weight * 9 / 10;
-                if (weight <= 0) continue;
-                const PairMatchEntry e{weight, pi, qi};
-                if (matches.size() < 1000) matches.push_back(e);
-                else matches.back() = e;
-                rotation[WrapDirection(q1.angle - p1.angle)] += weight;
-                rotation[WrapDirection(q2.angle - p2.angle)] += weight;
-                bestPerReference[qi] = std::max(bestPerReference[qi], weight);
-                result.bestWeight = std::max(result.bestWeight, weight);
+            if (run[0] >= run[1]) continue;
+            // Entries of the run with first angles within 6, in index order.
+            const int firstWord = run[0] >> 6, lastWord = (run[1] - 1) >> 6;
+            for (int w = firstWord; w <= lastWord; ++w) {
+                std::uint64_t candidates = nearAngle[w];
+                if (w == firstWord) candidates &= ~std::uint64_t{0} << (run[0] & 63);
+                if (w == lastWord) candidates &= ~std::uint64_t{0} >> (63 - ((run[1] - 1) & 63));
+                for (; candidates; candidates &= candidates - 1) {
+                    const int qi = w * 64 + std::countr_zero(candidates);
+                    const Pair& qp = reference.entries[qi];
+                    if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
+                    const int dl = std::abs(pp.length - qp.length);
+                    const int a1 = DirectionDifference(pp.rel1, qp.rel1);
+                    const int a2 = DirectionDifference(pp.rel2, qp.rel2);
+                    if (a2 >= 6) continue;
+                    static const DeviationRoots roots;
+                    const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
+                    if (11 - dev < 0) continue;
+                    const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+                    const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+                    const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
+                    const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
+                    if (f1 < 0 || f2 < 0) continue;
+                    int weight = f1 * f2 * (11 - dev) * 100 / 900;
+                    if (p1.type != q1.type) weight = weight * 9 / 10;
+                    if (p2.type != q2.type) weight = weight * 9 / 10;
+                    if (weight <= 0) continue;
+                    const PairMatchEntry e{weight, pi, qi};
+                    if (matchCount < kMaxMatches) matches[matchCount++] = e;
+                    else matches[kMaxMatches - 1] = e;
+                    rotation[WrapDirection(q1.angle - p1.angle)] += weight;
+                    rotation[WrapDirection(q2.angle - p2.angle)] += weight;
+                    bestPerReference[qi] = std::max(bestPerReference[qi], weight);
+                    result.bestWeight = std::max(result.bestWeight, weight);
+                }
             }
         }
     }
     long g = 0;
-    for (int w : bestPerReference) g += w;
+    for (int i = 0; i < h; ++i) g += bestPerReference[i];
     g /= 100;
-    const long y = static_cast<long>(matches.size());
+    const long y = matchCount;
     // Many matches of little weight each: chance agreement, given up.
     if (align && 2 * g < 5 * y && g < 3 * T) {
         result.score = std::min(Calibrate(Estimate(g, h)), T / 2 - 1);
@@ -311,10 +329,11 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     if (result.score < T) return result;
 
     // Rotation: the weighted centre of the peak of the smoothed vote histogram.
-    const std::vector<long> smoothRotation = SmoothHistogram(rotation, 4, 4, true);
-    const int peak = static_cast<int>(std::max_element(smoothRotation.begin(), smoothRotation.end()) - smoothRotation.begin());
+    long smoothRotation[240];
+    SmoothHistogram(rotation, 240, 4, 4, true, smoothRotation);
+    const int peak = static_cast<int>(std::max_element(smoothRotation, smoothRotation + 240) - smoothRotation);
     const long e = smoothRotation[peak];
-    const int rot = WrapDirection(PeakPosition(smoothRotation, peak, 10, 9, e / 2, 2000, true));
+    const int rot = WrapDirection(PeakPosition(smoothRotation, 240, peak, 10, 9, e / 2, 2000, true));
     int cx, cy;
     {
         int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
@@ -333,9 +352,9 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
 
     // Translation votes of the pair matches that agree with the rotation.
     std::vector<long> histX(1600, 0), histY(1600, 0);
-    std::fill(bestPerReference.begin(), bestPerReference.end(), 0);
+    std::fill(bestPerReference, bestPerReference + h, 0);
     int used = 0;
-    for (const PairMatchEntry& m : matches) {
+    for (const PairMatchEntry& m : std::span(matches, matchCount)) {
         if (used >= 500) break;
         const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
         if (OrientationDifference(WrapOrientation(pp.line + rot), WrapOrientation(qp.line)) >= 6) continue;
@@ -351,15 +370,16 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         ++used;
     }
     long g2 = 0;
-    for (int w : bestPerReference) g2 += w;
+    for (int i = 0; i < h; ++i) g2 += bestPerReference[i];
     g2 /= 100;
     result.score = Calibrate(Estimate(g2, h));
     if (result.score < T || used == 0) return result;
 
     auto translation = [&](const std::vector<long>& hist) {
-        const std::vector<long> sm = SmoothHistogram(hist, 5, 4, false);
+        std::vector<long> sm(hist.size());
+        SmoothHistogram(hist.data(), 1600, 5, 4, false, sm.data());
         const int pk = static_cast<int>(std::max_element(sm.begin(), sm.end()) - sm.begin());
-        return PeakPosition(sm, pk, 10, 10, sm[pk] * 2 / 3, 0, false) - 800;
+        return PeakPosition(sm.data(), 1600, pk, 10, 10, sm[pk] * 2 / 3, 0, false) - 800;
     };
     const Alignment move{0, 0, 0, translation(histX), translation(histY)};
     AlignRecord(p, move);
@@ -384,9 +404,9 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     };
 
     // Consistent pair matches inside the common area: each reference pair counts once.
-    std::fill(bestPerReference.begin(), bestPerReference.end(), 0);
+    std::fill(bestPerReference, bestPerReference + h, 0);
     std::vector<bool> matchedP(p.minutiaCount, false);
-    for (const PairMatchEntry& m : matches) {
+    for (const PairMatchEntry& m : std::span(matches, matchCount)) {
         const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
         const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
         const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
@@ -397,7 +417,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         matchedP[pp.first] = matchedP[pp.second] = true;
     }
     long R = 0;
-    for (int w : bestPerReference) R += w;
+    for (int i = 0; i < h; ++i) R += bestPerReference[i];
     R /= 100;
     const int matched = static_cast<int>(std::count(matchedP.begin(), matchedP.end(), true));
     const int smaller = std::min<int>(p.minutiaCount, q.minutiaCount);
