@@ -26,15 +26,17 @@ bool ConvexHull(const int* xs, const int* ys, int count, Hull& hull) {
         hull.y[hull.count] = ys[cur];
         ++hull.count;
         int best = -1;
+        long bx = 0, by = 0;  // best's offset from cur
         for (int i = 0; i < count; ++i) {
-            if (i == cur || i == prev) continue;
-            if (xs[i] == xs[cur] && ys[i] == ys[cur]) continue;
-            if (best < 0) { best = i; continue; }
-            const long bx = xs[best] - xs[cur], by = ys[best] - ys[cur];
             const long ix = xs[i] - xs[cur], iy = ys[i] - ys[cur];
-            const long c = Cross(bx, by, ix, iy);
-            if (c < 0) best = i;
-            else if (c == 0 && bx * ix + by * iy > 0 && ix * ix + iy * iy < bx * bx + by * by) best = i;
+            if ((ix == 0 && iy == 0) || i == prev) continue;  // cur itself, a repeat of it, or the last vertex
+            if (best >= 0) {
+                const long c = Cross(bx, by, ix, iy);
+                if (c > 0 || (c == 0 && !(bx * ix + by * iy > 0 && ix * ix + iy * iy < bx * bx + by * by))) continue;
+            }
+            best = i;
+            bx = ix;
+            by = iy;
         }
         if (best < 0 || best == start || (xs[best] == xs[start] && ys[best] == ys[start])) break;
         prev = cur;
@@ -56,39 +58,55 @@ bool MinutiaeHull(const FeatureRecord& record, Hull& hull) {
 
 namespace {
 
-// The hull's centre and edge lengths, worked out once for many point tests.
+// A hull's edges worked out once for many point tests at one margin. Each edge is turned so
+// that the hull's centre lies on its positive side (or on its line: a degenerate edge).
+// The distance tests compare the cross product with multiples of the edge length instead
+// of dividing: floor(|c| / length) > margin exactly when |c| >= (margin + 1) * length.
 struct HullEdges {
-    long cx = 0, cy = 0;
-    long length[kMaxMinutiae];
-    explicit HullEdges(const Hull& hull) {
+    int count;
+    int margin;
+    int x[kMaxMinutiae], y[kMaxMinutiae];    // edge start
+    long ex[kMaxMinutiae], ey[kMaxMinutiae];  // edge vector, turned
+    int loX[kMaxMinutiae], hiX[kMaxMinutiae], loY[kMaxMinutiae], hiY[kMaxMinutiae];
+    bool degenerate[kMaxMinutiae];
+    long far[kMaxMinutiae];   // an outside point with |c| at least this is beyond the margin
+    long near[kMaxMinutiae];  // an inside point with |c| below this is too close to the edge
+    HullEdges(const Hull& hull, int m) : count(hull.count), margin(m) {
+        long cx = 0, cy = 0;
         for (int i = 0; i < hull.count; ++i) { cx += hull.x[i]; cy += hull.y[i]; }
         cx /= hull.count;
         cy /= hull.count;
         for (int i = 0; i < hull.count; ++i) {
             const int j = (i + 1) % hull.count;
-            const long ex = hull.x[j] - hull.x[i], ey = hull.y[j] - hull.y[i];
-            length[i] = std::max(1, IntSqrt(static_cast<int>(std::min(ex * ex + ey * ey, 0x3FFFFL))));
+            x[i] = hull.x[i];
+            y[i] = hull.y[i];
+            ex[i] = hull.x[j] - hull.x[i];
+            ey[i] = hull.y[j] - hull.y[i];
+            loX[i] = std::min(hull.x[i], hull.x[j]);
+            hiX[i] = std::max(hull.x[i], hull.x[j]);
+            loY[i] = std::min(hull.y[i], hull.y[j]);
+            hiY[i] = std::max(hull.y[i], hull.y[j]);
+            const long length = std::max(1, IntSqrt(static_cast<int>(std::min(ex[i] * ex[i] + ey[i] * ey[i], 0x3FFFFL))));
+            const long inner = Cross(ex[i], ey[i], cx - hull.x[i], cy - hull.y[i]);
+            degenerate[i] = inner == 0;
+            if (inner < 0) {
+                ex[i] = -ex[i];
+                ey[i] = -ey[i];
+            }
+            far[i] = margin <= 0 ? 0 : (margin + 1L) * length;
+            near[i] = margin < 0 ? -static_cast<long>(margin) * length : 0;
         }
     }
 };
 
-int Inside(int x, int y, const Hull& hull, const HullEdges& edges, int margin) {
-    for (int i = 0; i < hull.count; ++i) {
-        const int j = (i + 1) % hull.count;
-        const long ex = hull.x[j] - hull.x[i], ey = hull.y[j] - hull.y[i];
-        const long px = x - hull.x[i], py = y - hull.y[i];
-        const long c = Cross(ex, ey, px, py);
-        if (c == 0 && x >= std::min(hull.x[i], hull.x[j]) && x <= std::max(hull.x[i], hull.x[j]) &&
-            y >= std::min(hull.y[i], hull.y[j]) && y <= std::max(hull.y[i], hull.y[j]))
-            return margin >= 0 ? 1 : 0;
-        const long inner = Cross(ex, ey, edges.cx - hull.x[i], edges.cy - hull.y[i]);
-        const bool outside = (inner == 0) ? c != 0 : (c != 0 && (c > 0) != (inner > 0));
-        const long dist = std::labs(c) / edges.length[i];
-        if (outside) {
-            if (margin <= 0 || dist > margin) return 0;
-        } else if (margin < 0 && dist < -margin) {
-            return 0;
-        }
+int Inside(int x, int y, const HullEdges& e) {
+    for (int i = 0; i < e.count; ++i) {
+        const long px = x - e.x[i], py = y - e.y[i];
+        const long c = Cross(e.ex[i], e.ey[i], px, py);
+        if (c == 0 && x >= e.loX[i] && x <= e.hiX[i] && y >= e.loY[i] && y <= e.hiY[i]) return e.margin >= 0 ? 1 : 0;
+        const bool outside = e.degenerate[i] ? c != 0 : c < 0;
+        const long size = c < 0 ? -c : c;
+        if (outside ? size >= e.far[i] : size < e.near[i]) return 0;
     }
     return 1;
 }
@@ -97,14 +115,14 @@ int Inside(int x, int y, const Hull& hull, const HullEdges& edges, int margin) {
 
 int PointInHull(int x, int y, const Hull& hull, int margin) {
     if (hull.count < 3) return 0;
-    return Inside(x, y, hull, HullEdges(hull), margin);
+    return Inside(x, y, HullEdges(hull, margin));
 }
 
 int MinutiaeInHull(const FeatureRecord& record, const Hull& hull, int margin) {
     if (hull.count < 3) return 0;
-    const HullEdges edges(hull);
+    const HullEdges edges(hull, margin);
     int n = 0;
-    for (int i = 0; i < record.minutiaCount; ++i) n += Inside(record.minutiae[i].x, record.minutiae[i].y, hull, edges, margin);
+    for (int i = 0; i < record.minutiaCount; ++i) n += Inside(record.minutiae[i].x, record.minutiae[i].y, edges);
     return n;
 }
 

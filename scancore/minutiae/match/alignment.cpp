@@ -7,56 +7,211 @@
 
 namespace vz::fp {
 
-void AlignPoint(const Alignment& a, int x, int y, int& ox, int& oy) {
-    const DirectionTables& t = Tables();
-    const int r = WrapDirection(a.rotation);
+namespace {
+
+// An alignment's rotation with its table values looked up once for many points.
+struct Turn {
+    long c, s;
+    explicit Turn(int rotation) {
+        const DirectionTables& t = Tables();
+        const int r = WrapDirection(rotation);
+        c = t.cos[r];
+        s = t.sin[r];
+    }
+};
+
+void Move(const Alignment& a, const Turn& t, int x, int y, int& ox, int& oy) {
     const long dx = x - a.cx, dy = y - a.cy;
-    ox = a.cx + static_cast<int>((dx * t.cos[r] - dy * t.sin[r] + 8192) >> 14) + a.tx;
-    oy = a.cy + static_cast<int>((dx * t.sin[r] + dy * t.cos[r] + 8192) >> 14) + a.ty;
+    ox = a.cx + static_cast<int>((dx * t.c - dy * t.s + 8192) >> 14) + a.tx;
+    oy = a.cy + static_cast<int>((dx * t.s + dy * t.c + 8192) >> 14) + a.ty;
 }
 
+// Each cell centre of the aligned grid goes back through the inverse: undo the move, rotate
+// back about the centre. Along a row the unrounded products grow by a fixed step, so they
+// are summed. The rounding and the centre are folded into the sums, so that one shift gives
+// the source cell: (v + 8192 + cx * 16384) >> 18 is (cx + ((v + 8192) >> 14)) / 16, and a
+// position left of 0 still lands on a negative cell.
+struct InverseWalk {
+    long x, y;          // the current cell's source position, folded as above
+    long stepX, stepY;  // from one cell to the next in a row
+    int turn;           // added to a source orientation (below 120), one subtraction wraps it
+    InverseWalk(const Alignment& a, const Turn& back) : stepX(16 * back.c), stepY(16 * back.s), turn(WrapOrientation(a.rotation)) {}
+    void StartRow(const Alignment& a, const Turn& back, int i) {
+        const long dy = 16 * i + 8 - a.ty - a.cy;
+        const long dx = 8 - a.tx - a.cx;
+        x = dx * back.c - dy * back.s + 8192 + a.cx * 16384L;
+        y = dx * back.s + dy * back.c + 8192 + a.cy * 16384L;
+    }
+    // The source cell's turned orientation, or kNoGridOrientation.
+    std::uint8_t Source(const FeatureRecord& from) const {
+        const long sj = x >> 18, si = y >> 18;
+        if (static_cast<unsigned long>(sj) >= from.gridCols || static_cast<unsigned long>(si) >= from.gridRows)
+            return kNoGridOrientation;
+        const int o = from.grid[si * from.gridCols + sj];
+        if (o >= 120) return kNoGridOrientation;
+        return static_cast<std::uint8_t>(o + turn >= 120 ? o + turn - 120 : o + turn);
+    }
+    void Next() {
+        x += stepX;
+        y += stepY;
+    }
+};
+
+// A cell pair's share of GridSimilarity, both orientations below 120.
+int CellAgreement(int a, int b, int tolerance) {
+    int f = a > b ? a - b : b - a;  // below 120: no reduction needed before folding
+    if (f > 60) f = 120 - f;
+    if (f < 5) f = 0;
+    else if (f > tolerance) f = 60;
+    return 60 - f;
+}
+
+constexpr int kXBins = 256;
+
+// Minutiae of either record with a partner in the other, for two angle limits at once
+// (bit 0 of a mark for `looseLimit`, bit 1 for `strictLimit`). Agreement is symmetric,
+// so each couple found marks a minutia on both sides; which partner is found first does
+// not matter, only whether there is one.
+Agreement CountAgreeing(const FeatureRecord& a, const FeatureRecord& b, int distance, int looseLimit, int strictLimit) {
+    Agreement out;
+    const int na = std::min<int>(a.minutiaCount, kMaxMinutiae), nb = std::min<int>(b.minutiaCount, kMaxMinutiae);
+    if (na == 0 || nb == 0 || distance < 0) return out;
+    // b's minutiae filed by x in bins wider than `distance`: a partner lies in the bin of
+    // the minutia's x or in a neighbour (one bin holds all when the bins would be too many).
+    int minX = b.minutiae[0].x, maxX = minX;
+    for (int j = 1; j < nb; ++j) {
+        minX = std::min<int>(minX, b.minutiae[j].x);
+        maxX = std::max<int>(maxX, b.minutiae[j].x);
+    }
+    int shift = 0;
+    while (shift < 17 && (1 << shift) <= distance) ++shift;
+    while (((maxX - minX) >> shift) >= kXBins) ++shift;
+    const int bins = ((maxX - minX) >> shift) + 1;
+    std::uint8_t start[kXBins + 1] = {}, binOf[kMaxMinutiae];
+    for (int j = 0; j < nb; ++j) {
+        binOf[j] = static_cast<std::uint8_t>((b.minutiae[j].x - minX) >> shift);
+        ++start[binOf[j] + 1];
+    }
+    for (int k = 0; k < bins; ++k) start[k + 1] = static_cast<std::uint8_t>(start[k + 1] + start[k]);
+    std::uint8_t fill[kXBins];
+    std::copy(start, start + bins, fill);
+    int xs[kMaxMinutiae], ys[kMaxMinutiae], angles[kMaxMinutiae];
+    for (int j = 0; j < nb; ++j) {
+        const int k = fill[binOf[j]]++;
+        xs[k] = b.minutiae[j].x;
+        ys[k] = b.minutiae[j].y;
+        angles[k] = b.minutiae[j].angle;
+    }
+    const long d2 = static_cast<long>(distance) * distance;
+    std::uint8_t markB[kMaxMinutiae] = {};
+    int looseA = 0, strictA = 0;
+    for (int i = 0; i < na; ++i) {
+        const MinutiaRecord& m = a.minutiae[i];
+        const int bin = (m.x - minX) >> shift;
+        const int lo = std::max(bin - 1, 0), hi = std::min(bin + 1, bins - 1);
+        if (lo > hi) continue;
+        int mark = 0;
+        for (int k = start[lo]; k < start[hi + 1]; ++k) {
+            const int dx = m.x - xs[k], dy = m.y - ys[k];
+            if (std::abs(dx) > distance || std::abs(dy) > distance || static_cast<long>(dx) * dx + static_cast<long>(dy) * dy > d2)
+                continue;
+            const int d = DirectionDifference(m.angle, angles[k]);
+            const int hit = (d <= looseLimit ? 1 : 0) | (d <= strictLimit ? 2 : 0);
+            mark |= hit;
+            markB[k] = static_cast<std::uint8_t>(markB[k] | hit);
+        }
+        looseA += mark & 1;
+        strictA += mark >> 1;
+    }
+    int looseB = 0, strictB = 0;
+    for (int k = 0; k < nb; ++k) {
+        looseB += markB[k] & 1;
+        strictB += markB[k] >> 1;
+    }
+    out.loose = std::min(looseA, looseB);
+    out.strict = std::min(strictA, strictB);
+    return out;
+}
+
+// d < angle as d <= limit, for the direction differences 0..120 that occur.
+int StrictLimit(int angle) { return angle > 0 ? angle - 1 : -1; }
+
+}  // namespace
+
+void AlignPoint(const Alignment& a, int x, int y, int& ox, int& oy) { Move(a, Turn(a.rotation), x, y, ox, oy); }
+
 void AlignRecord(FeatureRecord& record, const Alignment& a) {
+    const Turn t(a.rotation);
+    const int rotation = WrapDirection(a.rotation);
     for (int i = 0; i < std::min<int>(record.minutiaCount, kMaxMinutiae); ++i) {
         MinutiaRecord& m = record.minutiae[i];
         int x, y;
-        AlignPoint(a, m.x, m.y, x, y);
+        Move(a, t, m.x, m.y, x, y);
         m.x = static_cast<std::int16_t>(std::clamp(x, -2000, 2000));
         m.y = static_cast<std::int16_t>(std::clamp(y, -2000, 2000));
-        m.angle = static_cast<std::uint8_t>(WrapDirection(m.angle + a.rotation));
+        m.angle = static_cast<std::uint8_t>(WrapDirection(m.angle + rotation));
     }
     for (int i = 0; i < std::min<int>(record.singularCount, kMaxSingular); ++i) {
         SingularPoint& p = record.singular[i];
         int x, y;
-        AlignPoint(a, p.x, p.y, x, y);
+        Move(a, t, p.x, p.y, x, y);
         p.x = static_cast<std::int16_t>(std::clamp(x, -2000, 2000));
         p.y = static_cast<std::int16_t>(std::clamp(y, -2000, 2000));
-        if (p.isCore) p.direction = static_cast<std::uint8_t>(WrapDirection(p.direction + a.rotation));
+        if (p.isCore) p.direction = static_cast<std::uint8_t>(WrapDirection(p.direction + rotation));
     }
 }
 
 void AlignGrid(const FeatureRecord& from, const Alignment& a, std::uint8_t* grid) {
     const int cols = from.gridCols, rows = from.gridRows;
-    // Each cell centre goes back through the inverse: undo the move, rotate back about the
-    // centre. Along a row the unrounded products grow by a fixed step, so they are summed.
-    const DirectionTables& t = Tables();
-    const int r = WrapDirection(-a.rotation);
-    const long c = t.cos[r], sn = t.sin[r];
-    const int turn = WrapOrientation(a.rotation);  // cell orientations are below 120, so one subtraction wraps
+    const Turn back(-a.rotation);
+    InverseWalk walk(a, back);
     for (int i = 0; i < rows; ++i) {
-        const long dy = 16 * i + 8 - a.ty - a.cy;
-        long dx = 8 - a.tx - a.cx;
-        long nx = dx * c - dy * sn, ny = dx * sn + dy * c;
-        for (int j = 0; j < cols; ++j, nx += 16 * c, ny += 16 * sn) {
-            const int x = a.cx + static_cast<int>((nx + 8192) >> 14), y = a.cy + static_cast<int>((ny + 8192) >> 14);
-            const int sj = x >= 0 ? x / 16 : -1, si = y >= 0 ? y / 16 : -1;
-            std::uint8_t v = kNoGridOrientation;
-            if (sj >= 0 && si >= 0 && sj < cols && si < rows) {
-                const std::uint8_t o = from.grid[si * cols + sj];
-                if (o < 120) v = static_cast<std::uint8_t>(o + turn >= 120 ? o + turn - 120 : o + turn);
-            }
-            grid[i * cols + j] = v;
-        }
+        walk.StartRow(a, back, i);
+        for (int j = 0; j < cols; ++j, walk.Next()) grid[i * cols + j] = walk.Source(from);
     }
+}
+
+void ListOrientedCells(const std::uint8_t* grid, int cols, int rows, OrientedCells& cells) {
+    cells.cols = cols;
+    cells.rows = rows;
+    cells.count = 0;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols && i * cols + j < kGridCells; ++j) {
+            if (grid[i * cols + j] >= 120) continue;
+            cells.row[cells.count] = static_cast<std::uint8_t>(i);
+            cells.col[cells.count] = static_cast<std::uint8_t>(j);
+            cells.value[cells.count] = grid[i * cols + j];
+            ++cells.count;
+        }
+}
+
+int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const OrientedCells& to, int tolerance,
+                          int divisor) {
+    const Turn back(-a.rotation);
+    InverseWalk walk(a, back);
+    // A cell's source position is its row's start plus its column's steps: the same sums.
+    long rowX[256], rowY[256], colX[256], colY[256];
+    for (int i = 0; i < to.rows; ++i) {
+        walk.StartRow(a, back, i);
+        rowX[i] = walk.x;
+        rowY[i] = walk.y;
+    }
+    for (int j = 0; j < to.cols; ++j) {
+        colX[j] = j * walk.stepX;
+        colY[j] = j * walk.stepY;
+    }
+    long sum = 0;
+    int n = 0;
+    for (int k = 0; k < to.count; ++k) {
+        walk.x = rowX[to.row[k]] + colX[to.col[k]];
+        walk.y = rowY[to.row[k]] + colY[to.col[k]];
+        const int o = walk.Source(from);
+        if (o >= 120) continue;
+        sum += CellAgreement(o, to.value[k], tolerance);
+        ++n;
+    }
+    if (n == 0 || divisor * n < to.cols * to.rows) return 0;
+    return static_cast<int>(sum * 100 / (60L * n));
 }
 
 Alignment Compose(const Alignment& first, const Alignment& second) {
@@ -70,42 +225,37 @@ Alignment Compose(const Alignment& first, const Alignment& second) {
 }
 
 int GridSimilarity(const std::uint8_t* a, const std::uint8_t* b, int cells, int tolerance, int divisor) {
+    // In bytes and without a branch a cell, so that the loop runs over whole vectors; a
+    // chunk's sum of shares (at most 60 a cell) fits 16 bits.
+    const std::uint8_t limit = static_cast<std::uint8_t>(std::clamp(tolerance, 0, 255));
     long sum = 0;
     int n = 0;
-    for (int i = 0; i < cells; ++i) {
-        if (a[i] >= 120 || b[i] >= 120) continue;
-        int f = OrientationDifference(a[i], b[i]);
-        if (f < 5) f = 0;
-        else if (f > tolerance) f = 60;
-        sum += 60 - f;
-        ++n;
+    for (int from = 0; from < cells; from += 1024) {
+        const int to = std::min(cells, from + 1024);
+        std::uint16_t chunk = 0, counted = 0;
+        for (int i = from; i < to; ++i) {
+            const std::uint8_t x = a[i], y = b[i];
+            const std::uint8_t both = (x < 120) & (y < 120);
+            std::uint8_t f = x > y ? x - y : y - x;
+            f = f > 60 ? 120 - f : f;
+            f = f < 5 ? 0 : f > limit ? 60 : f;
+            chunk += both ? 60 - f : 0;
+            counted += both;
+        }
+        sum += chunk;
+        n += counted;
     }
     if (n == 0 || divisor * n < cells) return 0;
     return static_cast<int>(sum * 100 / (60L * n));
 }
 
 int AgreeingMinutiae(const FeatureRecord& a, const FeatureRecord& b, int distance, int angle, bool strict) {
-    auto count = [&](const FeatureRecord& p, const FeatureRecord& q) {
-        // q's minutiae in order of x, so that only those within `distance` across are tried.
-        const int m = std::min<int>(q.minutiaCount, kMaxMinutiae);
-        int order[kMaxMinutiae], xs[kMaxMinutiae];
-        for (int j = 0; j < m; ++j) order[j] = j;
-        std::sort(order, order + m, [&](int i, int j) { return q.minutiae[i].x < q.minutiae[j].x; });
-        for (int k = 0; k < m; ++k) xs[k] = q.minutiae[order[k]].x;
-        int n = 0;
-        for (int i = 0; i < std::min<int>(p.minutiaCount, kMaxMinutiae); ++i) {
-            const MinutiaRecord& mp = p.minutiae[i];
-            for (int k = static_cast<int>(std::lower_bound(xs, xs + m, mp.x - distance) - xs); k < m && xs[k] <= mp.x + distance; ++k) {
-                const MinutiaRecord& mq = q.minutiae[order[k]];
-                const int dx = mp.x - mq.x, dy = mp.y - mq.y;
-                if (dx * dx + dy * dy > distance * distance) continue;
-                const int d = DirectionDifference(mp.angle, mq.angle);
-                if (strict ? d < angle : d <= angle) { ++n; break; }
-            }
-        }
-        return n;
-    };
-    return std::min(count(a, b), count(b, a));
+    const Agreement both = CountAgreeing(a, b, distance, angle, StrictLimit(angle));
+    return strict ? both.strict : both.loose;
+}
+
+Agreement AgreeingMinutiaeBoth(const FeatureRecord& a, const FeatureRecord& b, int distance, int angle) {
+    return CountAgreeing(a, b, distance, angle, StrictLimit(angle));
 }
 
 void MeanPosition(const FeatureRecord& r, int& x, int& y) {

@@ -24,9 +24,26 @@ Alignment Compose(const Alignment& first, const Alignment& second);
 // cells overlap.
 int GridSimilarity(const std::uint8_t* a, const std::uint8_t* b, int cells, int tolerance, int divisor);
 
+// The cells of a grid that hold an orientation, listed once for scoring many alignments
+// against the grid.
+struct OrientedCells {
+    int cols = 0, rows = 0, count = 0;
+    std::uint8_t row[kGridCells], col[kGridCells], value[kGridCells];
+};
+void ListOrientedCells(const std::uint8_t* grid, int cols, int rows, OrientedCells& cells);
+// GridSimilarity of AlignGrid(from, a) against the listed grid (of from's size), without
+// building the aligned grid.
+int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const OrientedCells& to, int tolerance,
+                          int divisor);
+
 // Minutiae of `a` with a partner in `b` within `distance` pixels and `angle` units
 // (strictly below when `strict`); the smaller count of both sides.
 int AgreeingMinutiae(const FeatureRecord& a, const FeatureRecord& b, int distance, int angle, bool strict);
+// Both counts at once: `loose` as with strict false, `strict` as with strict true.
+struct Agreement {
+    int loose = 0, strict = 0;
+};
+Agreement AgreeingMinutiaeBoth(const FeatureRecord& a, const FeatureRecord& b, int distance, int angle);
 
 // Centre of a record's minutiae: mean position.
 void MeanPosition(const FeatureRecord& r, int& x, int& y);

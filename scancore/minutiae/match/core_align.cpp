@@ -29,8 +29,9 @@ int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
             Hull hp;
             MinutiaeHull(moved, hp);
             k = std::min(MinutiaeInHull(moved, hq, 16), MinutiaeInHull(q, hp, 16));
-            o1 = AgreeingMinutiae(moved, q, 12, 7, false);
-            o2 = AgreeingMinutiae(moved, q, 12, 7, true);
+            const Agreement agree = AgreeingMinutiaeBoth(moved, q, 12, 7);
+            o1 = agree.loose;
+            o2 = agree.strict;
             if ((o1 > 6 && k * 80 < o1 * 100 && k > 8) || (o2 > 12 && k * 70 < o2 * 100)) return 1;
         }
     }

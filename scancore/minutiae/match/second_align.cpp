@@ -43,6 +43,8 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     int cx, cy;
     MeanPosition(p, cx, cy);
     std::uint8_t grid[kGridCells];
+    OrientedCells oriented;
+    ListOrientedCells(q.grid, q.gridCols, q.gridRows, oriented);
     int bestSimilarity = -1, candidates = 0;
     Alignment best;
     for (int a = 0; a < p.minutiaCount && candidates < 2000; ++a) {
@@ -57,8 +59,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
             al.tx = mb.x - ax;
             al.ty = mb.y - ay;
             if (std::abs(al.tx) >= 500 || std::abs(al.ty) >= 500) continue;
-            AlignGrid(p, al, grid);
-            const int sim = GridSimilarity(grid, q.grid, cells, 30, 6);
+            const int sim = AlignedGridSimilarity(p, al, oriented, 30, 6);
             if (sim < 70) continue;
             ++candidates;
             if (sim > bestSimilarity) { bestSimilarity = sim; best = al; }
