@@ -106,6 +106,76 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     }
 }
 
+// Row-at-a-time form for callers that fill and read whole rows in vector loops. For every
+// row y of an image `height` rows high, calls columns(y, sums, stride, rowsIn) with the N
+// planes of column sums over the rows max(y - r, region.y0)..min(y + r, region.y1):
+// sums[c * stride + i] for the region's column region.x0 + i, 0 <= i < width of the
+// region; rowsIn is the number of rows summed. The region's rows are filled once each,
+// in order, by values(y, planes, stride): planes[c * stride + i] for the same columns.
+// T holds one value (the ring of the last 2r + 1 rows keeps them); the region must be
+// clipped to the image and not empty.
+template <int N, class T, class Values, class Columns>
+void SumColumnsOverRows(int height, int r, Region g, Values&& values, Columns&& columns) {
+    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
+    const std::size_t stride = static_cast<std::size_t>(rw);
+    const int ring = std::min(2 * r + 1, rh);
+    std::vector<T> rowStore(static_cast<std::size_t>(ring) * N * stride);
+    std::vector<std::int32_t> columnStore(N * stride, 0);
+    T* const rows = rowStore.data();
+    std::int32_t* const column = columnStore.data();
+    int added = g.y0, removed = g.y0;
+    for (int y = 0; y < height; ++y) {
+        const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+        // At most `ring` rows are ever held, so a row leaves its slot before another takes it.
+        for (; removed < std::min(lo, added); ++removed) {
+            const T* row = rows + static_cast<std::size_t>((removed - g.y0) % ring) * N * stride;
+            for (std::size_t i = 0; i < N * stride; ++i) column[i] -= row[i];
+        }
+        for (; added <= hi; ++added) {
+            T* row = rows + static_cast<std::size_t>((added - g.y0) % ring) * N * stride;
+            values(added, row, stride);
+            for (std::size_t i = 0; i < N * stride; ++i) column[i] += row[i];
+        }
+        columns(y, static_cast<const std::int32_t*>(column), stride, std::max(0, hi - lo + 1));
+    }
+}
+
+// Number of the region's columns in the window of radius r around column x.
+inline int ColumnsInWindow(int x, int r, Region g) {
+    return std::max(0, std::min(x + r, g.x1) - std::max(x - r, g.x0) + 1);
+}
+
+// One plane of window sums along a row: out[x], 0 <= x < width, is the sum of the column
+// sums column[i - g.x0] over the region's columns i in the window of radius r around x.
+// Running sums wrap modulo 2^32, so a window sum that fits 32 bits comes out exact.
+inline void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::int32_t* out) {
+    std::uint32_t s = 0;
+    int cl = g.x0, ch = g.x0 - 1;  // columns now in s
+    auto clipped = [&](int x) {
+        const int lo = std::max(x - r, g.x0), hi = std::min(x + r, g.x1);
+        for (; ch < hi; ++ch) s += static_cast<std::uint32_t>(column[ch + 1 - g.x0]);
+        for (; cl < lo; ++cl)
+            if (cl <= ch) s -= static_cast<std::uint32_t>(column[cl - g.x0]);
+        out[x] = static_cast<std::int32_t>(s);
+    };
+    // Where the whole window lies inside the region, one column enters and one leaves.
+    const int from = std::max(g.x0 + r + 1, 0), to = std::min(g.x1 - r, width - 1);
+    int x = 0;
+    for (; x < std::min(from, width); ++x) clipped(x);
+    if (x > 0 && x <= to) {
+        const std::int32_t* in = column + (x + r - g.x0);
+        const std::int32_t* leave = column + (x - r - 1 - g.x0);
+        for (int i = 0; i <= to - x; ++i) {
+            s += static_cast<std::uint32_t>(in[i]) - static_cast<std::uint32_t>(leave[i]);
+            out[x + i] = static_cast<std::int32_t>(s);
+        }
+        ch = to + r;
+        cl = to - r;
+        x = to + 1;
+    }
+    for (; x < width; ++x) clipped(x);
+}
+
 // Exact sum / count for window means (sum at most 255 * count): a multiply by a
 // reciprocal from a table built once, in place of a division a pixel, for windows up to
 // 129 x 129; larger counts divide.

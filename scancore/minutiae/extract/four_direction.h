@@ -3,6 +3,7 @@
 // least variation, interpolated between the two quietest neighbouring directions.
 #pragma once
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +18,27 @@ inline void PixelVariation(const std::uint8_t* image, int width, int x, int y, s
     out[1] = d(p[-width]) + d(p[width]);
     out[2] = d(p[-width - 1]) + d(p[width + 1]);
     out[3] = d(p[-width + 1]) + d(p[width - 1]);
+}
+
+// PixelVariation of the pixels x0..x1 of row y, written to four planes: out[c * stride + x - x0].
+// Every pixel read must lie inside the image (1 <= x0, x1 <= width - 2, 1 <= y <= height - 2).
+inline void RowVariation(const std::uint8_t* image, int width, int y, int x0, int x1, std::int16_t* out,
+                         std::size_t stride) {
+    const std::uint8_t* up = image + (y - 1) * width + x0;
+    const std::uint8_t* mid = image + y * width + x0;
+    const std::uint8_t* down = image + (y + 1) * width + x0;
+    std::int16_t* const h = out;
+    std::int16_t* const v = out + stride;
+    std::int16_t* const d1 = out + 2 * stride;
+    std::int16_t* const d2 = out + 3 * stride;
+    auto d = [](int a, int b) { return static_cast<std::int16_t>(a > b ? a - b : b - a); };
+    for (int i = 0; i <= x1 - x0; ++i) {
+        const int c = mid[i];
+        h[i] = static_cast<std::int16_t>(d(c, mid[i - 1]) + d(c, mid[i + 1]));
+        v[i] = static_cast<std::int16_t>(d(c, up[i]) + d(c, down[i]));
+        d1[i] = static_cast<std::int16_t>(d(c, up[i - 1]) + d(c, down[i + 1]));
+        d2[i] = static_cast<std::int16_t>(d(c, up[i + 1]) + d(c, down[i - 1]));
+    }
 }
 
 struct OrientationEstimate {
@@ -59,6 +81,50 @@ inline OrientationEstimate EstimateOrientation(const std::int64_t s[4]) {
                                    ? static_cast<std::int32_t>(scaled) / static_cast<std::int32_t>(den)
                                    : scaled / den;
     return {orientation, static_cast<int>(std::clamp<std::int64_t>(ratio, 0, 255))};
+}
+
+// Truncated a / b through a double division: exact for 32-bit operands, since a quotient
+// that is not whole lies at least 1 / |b|, relatively 2^-31, from the next whole number,
+// far beyond the 2^-53 rounding of a double.
+inline int Quotient(std::int32_t a, std::int32_t b) { return static_cast<int>(double(a) / double(b)); }
+
+// EstimateOrientation for sums up to kNarrowSumLimit, in 32-bit arithmetic: |offset| <= 45
+// (|3(s[p60] - s[q60]) + s[q] - s[p]| <= 3 |f|, each difference bounded by the two values'
+// distances to the maximum), so g stays within one sum and a * 255 within 510 sums.
+// Without `Anisotropy` only the orientation is worked out.
+constexpr std::int32_t kNarrowSumLimit = 4000000;
+
+template <bool Anisotropy = true>
+inline OrientationEstimate EstimateOrientationNarrow(const std::int32_t s[4]) {
+    const std::int32_t mx = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    const std::int32_t f = s[0] + s[1] + s[2] + s[3] - 4 * mx;
+    if (f == 0) return {127, 255};
+    // The quietest neighbouring pair, the first of equals in the order (30, 60), (60, 90),
+    // (90, 0), (0, 30); p and q its directions, p60 and q60 the ones across from them.
+    const std::int32_t v12 = s[1] + s[2], v23 = s[2] + s[3], v30 = s[3] + s[0], v01 = s[0] + s[1];
+    int p = 1, base = 45;
+    std::int32_t bestSum = v12;
+    if (v23 < bestSum) { bestSum = v23; p = 2; base = 75; }
+    if (v30 < bestSum) { bestSum = v30; p = 3; base = 105; }
+    if (v01 < bestSum) { p = 0; base = 15; }
+    const int q = (p + 1) & 3, p60 = (p + 2) & 3, q60 = (q + 2) & 3;
+    const int offset = Quotient((3 * s[p60] + s[q] - 3 * s[q60] - s[p]) * 15, f);
+    int orientation = base + offset;
+    if (orientation >= 120) orientation -= 120;
+    if (orientation < 0) orientation += 120;
+    if constexpr (!Anisotropy) {
+        return {orientation, 255};
+    } else {
+        std::int32_t a = s[p], b = s[p60];
+        if (s[q] < s[p]) { a = s[q]; b = s[q60]; }
+        const std::int32_t g = (15 - std::abs(offset)) * (b - a) / 30;
+        a = std::max(a - g, 0);
+        const std::int32_t den = b + g;
+        if (den == 0) return {orientation, 255};
+        if (den < 0) return {orientation, 0};
+        if (a >= den) return {orientation, 255};  // the ratio is clipped to 255 from here on
+        return {orientation, Quotient(a * 255, den)};
+    }
 }
 
 // Convenience for raw window sums in PixelVariation order (h, v, d1, d2).

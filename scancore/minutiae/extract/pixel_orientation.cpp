@@ -9,10 +9,12 @@
 
 namespace vz::fp {
 
-void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pixels consistency) {
+namespace {
+
+// Pixel by pixel, in 64-bit sums: for windows too large for the 32-bit estimate.
+void PixelOrientationWide(Pixels work, Pixels orientation, Size s, int r, std::int64_t background, Pixels consistency,
+                          Pixels anisotropy) {
     const int w = s.width;
-    std::vector<std::uint8_t> anisotropy(static_cast<std::size_t>(w) * s.height);
-    const std::int64_t background = std::int64_t(2 * r + 1) * (2 * r + 1) * t * 2;
     SumOverWindows<4>(
         w, s.height, r, InnerImage(w, s.height),
         [&](int x, int y, std::int32_t* out) { PixelVariation(work, w, x, y, out); },
@@ -23,19 +25,65 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
             const std::int64_t m = (sv[0] + sv[1] + sv[2] + sv[3]) / 4;
             const std::int64_t dev =
                 (std::llabs(sv[2] - m) + std::llabs(sv[3] - m) + std::llabs(sv[1] - m) + std::llabs(sv[0] - m)) / 4 * 160;
-            if (m > 0) {
-                // Window sums of this size fit 32 bits, where division is much cheaper.
-                const std::int64_t ratio = (dev < (1LL << 31) && m < (1LL << 31))
-                                               ? static_cast<std::int32_t>(dev) / static_cast<std::int32_t>(m)
-                                               : dev / m;
-                consistency[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(ratio, 63));
-            } else {
+            if (m > 0)
+                consistency[i] = static_cast<std::uint8_t>(std::min<std::int64_t>(dev / m, 63));
+            else
                 consistency[i] = dev <= 0 ? 0 : 63;
-            }
             const OrientationEstimate e = EstimateOrientation(sv);
             const std::int64_t mx = std::max(std::max(sv[0], sv[1]), std::max(sv[2], sv[3]));
             orientation[i] = static_cast<std::uint8_t>((orientation[i] & kUnreliable) | e.orientation);
             anisotropy[i] = static_cast<std::uint8_t>(mx <= background ? 255 : e.anisotropy);
+        });
+}
+
+}  // namespace
+
+void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pixels consistency) {
+    const int w = s.width;
+    std::vector<std::uint8_t> anisotropy(static_cast<std::size_t>(w) * s.height);
+    const std::int64_t background = std::int64_t(2 * r + 1) * (2 * r + 1) * t * 2;
+    const Region g = InnerImage(w, s.height);
+    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
+    if (rw <= 0 || rh <= 0 ||
+        std::int64_t(510) * std::min(2 * r + 1, rw) * std::min(2 * r + 1, rh) > kNarrowSumLimit) {
+        PixelOrientationWide(work, orientation, s, r, background, consistency, anisotropy.data());
+        std::copy(anisotropy.begin(), anisotropy.end(), work);
+        return;
+    }
+    std::vector<std::int32_t> rowSums(static_cast<std::size_t>(w) * 4);
+    std::int32_t* const h = rowSums.data();
+    std::int32_t* const v = h + w;
+    std::int32_t* const d1 = v + w;
+    std::int32_t* const d2 = d1 + w;
+    SumColumnsOverRows<4, std::int16_t>(
+        s.height, r, g,
+        [&](int y, std::int16_t* planes, std::size_t stride) { RowVariation(work, w, y, g.x0, g.x1, planes, stride); },
+        [&](int y, const std::int32_t* columns, std::size_t stride, int) {
+            for (int c = 0; c < 4; ++c) SumAlongRow(columns + c * stride, w, r, g, h + c * w);
+            const std::size_t row = static_cast<std::size_t>(y) * w;
+            std::uint8_t* const o = orientation + row;
+            std::uint8_t* const a = anisotropy.data() + row;
+            std::uint8_t* const k = consistency + row;
+            for (int x = 0; x < w; ++x) {
+                const std::int32_t sv[4] = {h[x], d1[x] * 71 / 100, v[x], d2[x] * 71 / 100};
+                const std::int32_t m = (sv[0] + sv[1] + sv[2] + sv[3]) / 4;
+                const std::int32_t dev =
+                    (std::abs(sv[2] - m) + std::abs(sv[3] - m) + std::abs(sv[1] - m) + std::abs(sv[0] - m)) / 4 * 160;
+                if (m > 0)
+                    k[x] = static_cast<std::uint8_t>(dev >= 63 * m ? 63 : Quotient(dev, m));
+                else
+                    k[x] = dev <= 0 ? 0 : 63;
+                const std::int32_t mx = std::max(std::max(sv[0], sv[1]), std::max(sv[2], sv[3]));
+                // Flat windows take anisotropy 255 whatever the estimate says.
+                if (mx <= background) {
+                    o[x] = static_cast<std::uint8_t>((o[x] & kUnreliable) | EstimateOrientationNarrow<false>(sv).orientation);
+                    a[x] = 255;
+                } else {
+                    const OrientationEstimate e = EstimateOrientationNarrow(sv);
+                    o[x] = static_cast<std::uint8_t>((o[x] & kUnreliable) | e.orientation);
+                    a[x] = static_cast<std::uint8_t>(e.anisotropy);
+                }
+            }
         });
     std::copy(anisotropy.begin(), anisotropy.end(), work);
 }
