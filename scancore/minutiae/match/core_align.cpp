@@ -19,19 +19,26 @@ int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
     int k = 0, o1 = 0, o2 = 0;
     FeatureRecord moved;
     Hull hq;
-    MinutiaeHull(q, hq);
+    bool haveHq = false;
     for (int a : cp) {
         for (int b : cq) {
             const SingularPoint &ca = p.singular[a], &cb = q.singular[b];
             const Alignment al{WrapDirection(cb.direction - ca.direction), ca.x, ca.y, cb.x - ca.x, cb.y - ca.y};
             moved = p;
             AlignRecord(moved, al);
-            Hull hp;
-            MinutiaeHull(moved, hp);
-            k = std::min(MinutiaeInHull(moved, hq, 16), MinutiaeInHull(q, hp, 16));
             const Agreement agree = AgreeingMinutiaeBoth(moved, q, 12, 7);
             o1 = agree.loose;
             o2 = agree.strict;
+            // The common-area count only matters once o1 > 6 (o2 never exceeds o1), here
+            // and in the grid test after the loop, so the hulls wait until then.
+            if (o1 <= 6) continue;
+            if (!haveHq) {
+                MinutiaeHull(q, hq);
+                haveHq = true;
+            }
+            Hull hp;
+            MinutiaeHull(moved, hp);
+            k = std::min(MinutiaeInHull(moved, hq, 16), MinutiaeInHull(q, hp, 16));
             if ((o1 > 6 && k * 80 < o1 * 100 && k > 8) || (o2 > 12 && k * 70 < o2 * 100)) return 1;
         }
     }
