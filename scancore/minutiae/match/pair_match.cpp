@@ -23,6 +23,14 @@ struct Pair {
     std::int16_t rel1, rel2;
 };
 
+// WrapDirection for -480 < d < 480, the range of sums and differences of two
+// directions, without a division.
+int WrapNear(int d) {
+    d += d < 0 ? kTurn : 0;
+    d += d < 0 ? kTurn : 0;
+    return d >= kTurn ? d - kTurn : d;
+}
+
 constexpr int kKeptReferencePairs = 150;
 constexpr int kMaxEntries = 2 * kKeptReferencePairs;  // each kept pair is filed both ways
 constexpr int kEntryWords = (kMaxEntries + 63) / 64;
@@ -31,14 +39,34 @@ constexpr int kMaxProbePairs = 600;
 // A set of reference entries, one bit an entry index.
 using EntrySet = std::uint64_t[kEntryWords];
 
+// Sets the bits from `from` up to `to`.
+void AddRange(EntrySet& set, int from, int to) {
+    if (from >= to) return;
+    const int first = from >> 6, last = (to - 1) >> 6;
+    for (int w = first; w <= last; ++w) {
+        std::uint64_t bits = ~std::uint64_t{0};
+        if (w == first) bits &= ~std::uint64_t{0} << (from & 63);
+        if (w == last) bits &= ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+        set[w] |= bits;
+    }
+}
+
+// First relative angles fall in bands of 14 that start every 4 units, so that the 11
+// angles within 5 of any angle lie inside one band.
+constexpr int kAngleBands = 60;
+int AngleBandAround(int angle) { return WrapNear(angle - 5) / 4; }
+
 struct PairIndex {
     Pair entries[kMaxEntries];  // by line direction bin, in the order filed within a bin
     int count = 0;
+    int words = 0;  // of an EntrySet in use
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
-    // The entries whose first relative angle is within 5 of the row's: with the line
-    // direction, the most selective of the tests, so they are the ones looked up.
-    EntrySet nearAngle[240];
+    // Probe pairs have canonical lines (below 120), so the bins within 12 of one are one
+    // run, or two when it wraps below 0, and the second run lies above the first: a
+    // probe pair's candidates in index order are those of the runs in the order scanned.
+    EntrySet nearLine[120];
+    EntrySet angleBand[kAngleBands];  // entries whose first relative angle is in the band
 
     void Build(const Pair* unsorted, int n) {
         int fill[241] = {};
@@ -47,15 +75,28 @@ struct PairIndex {
         std::copy(fill, fill + 241, binStart);
         for (int i = 0; i < n; ++i) entries[fill[unsorted[i].line]++] = unsorted[i];
         count = n;
-        std::memset(nearAngle, 0, sizeof(nearAngle));
+        words = (n + 63) / 64;
+        std::memset(nearLine, 0, sizeof(nearLine));
+        for (int line = 0; line < 120; ++line) {
+            const int lo = line - 12, hi = line + 12;
+            AddRange(nearLine[line], binStart[std::max(lo, 0)], binStart[hi + 1]);
+            if (lo < 0) AddRange(nearLine[line], binStart[240 + lo], binStart[240]);
+        }
+        // An angle is in the band it starts in and the two or three before; the bands
+        // before band 0 are filed below it first and folded onto the last ones.
+        EntrySet bands[3 + kAngleBands] = {};
         for (int i = 0; i < n; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-            const int w = i >> 6;
-            const int rel = entries[i].rel1;  // 0..239
-            for (int r = std::max(rel - 5, 0); r <= std::min(rel + 5, 239); ++r) nearAngle[r][w] |= bit;
-            for (int r = rel - 5 + 240; r < 240; ++r) nearAngle[r][w] |= bit;
-            for (int r = 0; r <= rel + 5 - 240; ++r) nearAngle[r][w] |= bit;
+            const int rel = entries[i].rel1, w = i >> 6;  // rel is 0..239
+            const int top = 3 + rel / 4;
+            bands[top][w] |= bit;
+            bands[top - 1][w] |= bit;
+            bands[top - 2][w] |= bit;
+            bands[top - 3][w] |= rel % 4 < 2 ? bit : 0;
         }
+        std::memcpy(angleBand, bands + 3, sizeof(angleBand));
+        for (int k = 0; k < 3; ++k)
+            for (int w = 0; w < kEntryWords; ++w) angleBand[kAngleBands - 3 + k][w] |= bands[k][w];
     }
 };
 
@@ -69,10 +110,23 @@ struct DeviationRoots {
     }
 };
 
+// DirectionBetween, given the arctangent table: pairs are described by the hundred, so
+// the table is looked up once per record.
+int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
+    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
+    int g = atan[dy * 50 + dx];
+    if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
+    else if (y2 > y1) g = 240 - g;
+    if (g < 0) g += kTurn;
+    if (g >= kTurn) g -= kTurn;
+    return g;
+}
+
 // `length` is the rounded distance between the two, which the caller has already worked out.
-Pair MakePair(const FeatureRecord& r, int a, int b, int length) {
+Pair MakePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
-    int line = DirectionBetween(mb.x, mb.y, ma.x, ma.y);
+    int line = LineDirection(atan, mb.x, mb.y, ma.x, ma.y);
     int first = a, second = b;
     if (line >= 120) {
         line -= 120;
@@ -84,8 +138,8 @@ Pair MakePair(const FeatureRecord& r, int a, int b, int length) {
     p.second = static_cast<std::int16_t>(second);
     p.length = static_cast<std::int16_t>(length);
     p.line = static_cast<std::int16_t>(line);
-    p.rel1 = static_cast<std::int16_t>(WrapDirection(line - f.angle));
-    p.rel2 = static_cast<std::int16_t>(WrapDirection(line + 120 - s.angle));
+    p.rel1 = static_cast<std::int16_t>(WrapNear(line - f.angle));
+    p.rel2 = static_cast<std::int16_t>(WrapNear(line + 120 - s.angle));
     return p;
 }
 
@@ -126,9 +180,10 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
         found = kKeptReferencePairs;
     }
     index.longest = 0;
+    const std::uint8_t* const atan = Tables().atan;
     Pair filed[2 * kKeptReferencePairs];
     for (int i = 0; i < found; ++i) {
-        const Pair p = MakePair(q, kept[i].a, kept[i].b, kept[i].length);
+        const Pair p = MakePair(q, atan, kept[i].a, kept[i].b, kept[i].length);
         index.longest = std::max(index.longest, p.length + 1);
         filed[2 * i] = p;
         filed[2 * i + 1] = Mirrored(p);
@@ -139,11 +194,12 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
 int BuildProbe(const FeatureRecord& p, int longest, Pair* pairs) {
     const int n = p.minutiaCount;
     const long limit = Sq(longest + 10);
+    const std::uint8_t* const atan = Tables().atan;
     int count = 0;
     for (int a = 0; a < n && count < kMaxProbePairs; ++a)
         for (int b = a + 1; b < n && count < kMaxProbePairs; ++b) {
             const long d2 = Sq(p.minutiae[a].x - p.minutiae[b].x) + Sq(p.minutiae[a].y - p.minutiae[b].y);
-            if (d2 > 100 && d2 < limit) pairs[count++] = MakePair(p, a, b, IntSqrt(static_cast<int>(d2)));
+            if (d2 > 100 && d2 < limit) pairs[count++] = MakePair(p, atan, a, b, IntSqrt(static_cast<int>(d2)));
         }
     return count;
 }
@@ -271,50 +327,38 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     std::fill(bestPerReference, bestPerReference + h, 0);
     for (int pi = 0; pi < probeCount; ++pi) {
         const Pair& pp = probe[pi];
-        const std::uint64_t* nearAngle = reference.nearAngle[pp.rel1];
-        // The bins within 12 of the probe's line direction are one or two runs of entries.
-        const int lo = pp.line - 12, hi = pp.line + 12;
-        int runs[2][2] = {{reference.binStart[std::max(lo, 0)], reference.binStart[std::min(hi, 239) + 1]}, {0, 0}};
-        if (lo < 0) runs[1][0] = reference.binStart[240 + lo], runs[1][1] = reference.binStart[240];
-        else if (hi > 239) runs[1][0] = reference.binStart[0], runs[1][1] = reference.binStart[hi - 240 + 1];
-        for (const auto& run : runs) {
-            if (run[0] >= run[1]) continue;
-            // Entries of the run with first angles within 6, in index order.
-            const int firstWord = run[0] >> 6, lastWord = (run[1] - 1) >> 6;
-            for (int w = firstWord; w <= lastWord; ++w) {
-                std::uint64_t candidates = nearAngle[w];
-                if (w == firstWord) candidates &= ~std::uint64_t{0} << (run[0] & 63);
-                if (w == lastWord) candidates &= ~std::uint64_t{0} >> (63 - ((run[1] - 1) & 63));
-                for (; candidates; candidates &= candidates - 1) {
-                    const int qi = w * 64 + std::countr_zero(candidates);
-                    const Pair& qp = reference.entries[qi];
-                    if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
-                    const int dl = std::abs(pp.length - qp.length);
-                    const int a1 = DirectionDifference(pp.rel1, qp.rel1);
-                    const int a2 = DirectionDifference(pp.rel2, qp.rel2);
-                    if (a2 >= 6) continue;
-                    static const DeviationRoots roots;
-                    const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
-                    if (11 - dev < 0) continue;
-                    const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-                    const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-                    const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
-                    const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
-                    if (f1 < 0 || f2 < 0) continue;
-                    int weight = f1 * f2 * (11 - dev) * 100 / 900;
-                    if (p1.type != q1.type) weight = weight * 9 / 10;
-                    if (p2.type != q2.type) weight = weight * 9 / 10;
-                    if (weight <= 0) continue;
-                    const PairMatchEntry e{weight, pi, qi};
-                    if (matchCount < kMaxMatches) matches[matchCount++] = e;
-                    else matches[kMaxMatches - 1] = e;
-                    rotation[WrapDirection(q1.angle - p1.angle)] += weight;
-                    rotation[WrapDirection(q2.angle - p2.angle)] += weight;
-                    bestPerReference[qi] = std::max(bestPerReference[qi], weight);
-                    result.bestWeight = std::max(result.bestWeight, weight);
-                }
+        const std::uint64_t* nearLine = reference.nearLine[pp.line];
+        const std::uint64_t* angleBand = reference.angleBand[AngleBandAround(pp.rel1)];
+        for (int w = 0; w < reference.words; ++w)
+            for (std::uint64_t candidates = nearLine[w] & angleBand[w]; candidates; candidates &= candidates - 1) {
+                const int qi = w * 64 + std::countr_zero(candidates);
+                const Pair& qp = reference.entries[qi];
+                if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
+                const int a1 = DirectionDifference(pp.rel1, qp.rel1);
+                if (a1 >= 6) continue;
+                const int dl = std::abs(pp.length - qp.length);
+                const int a2 = DirectionDifference(pp.rel2, qp.rel2);
+                if (a2 >= 6) continue;
+                static const DeviationRoots roots;
+                const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
+                if (11 - dev < 0) continue;
+                const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+                const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+                const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
+                const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
+                if (f1 < 0 || f2 < 0) continue;
+                int weight = f1 * f2 * (11 - dev) * 100 / 900;
+                if (p1.type != q1.type) weight = weight * 9 / 10;
+                if (p2.type != q2.type) weight = weight * 9 / 10;
+                if (weight <= 0) continue;
+                const PairMatchEntry e{weight, pi, qi};
+                if (matchCount < kMaxMatches) matches[matchCount++] = e;
+                else matches[kMaxMatches - 1] = e;
+                rotation[WrapNear(q1.angle - p1.angle)] += weight;
+                rotation[WrapNear(q2.angle - p2.angle)] += weight;
+                bestPerReference[qi] = std::max(bestPerReference[qi], weight);
+                result.bestWeight = std::max(result.bestWeight, weight);
             }
-        }
     }
     long g = 0;
     for (int i = 0; i < h; ++i) g += bestPerReference[i];
