@@ -106,37 +106,45 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     }
 }
 
-// Row-at-a-time form for callers that fill and read whole rows in vector loops. For every
-// row y of an image `height` rows high, calls columns(y, sums, stride, rowsIn) with the N
-// planes of column sums over the rows max(y - r, region.y0)..min(y + r, region.y1):
-// sums[c * stride + i] for the region's column region.x0 + i, 0 <= i < width of the
-// region; rowsIn is the number of rows summed. The region's rows are filled once each,
-// in order, by values(y, planes, stride): planes[c * stride + i] for the same columns.
-// T holds one value (the ring of the last 2r + 1 rows keeps them); the region must be
-// clipped to the image and not empty.
-template <int N, class T, class Values, class Columns>
-void SumColumnsOverRows(int height, int r, Region g, Values&& values, Columns&& columns) {
-    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
-    const std::size_t stride = static_cast<std::size_t>(rw);
-    const int ring = std::min(2 * r + 1, rh);
-    std::vector<T> rowStore(static_cast<std::size_t>(ring) * N * stride);
-    std::vector<std::int32_t> columnStore(N * stride, 0);
-    T* const rows = rowStore.data();
+// Row-at-a-time form for callers that fill and read whole rows in vector loops. Each
+// row y0..y1 holds `length` values, filled once each, in order, by values(y, row) (for
+// several channels, interleaved or in planes: the sums keep the same layout). For every
+// row y of an image `height` rows high, columns(y, sums, rowsIn) then gets the sums of
+// each value over the rows max(y - r, y0)..min(y + r, y1), rowsIn of them. T holds one
+// value: a ring keeps the last 2r + 1 rows to take them out again.
+template <class T, class Values, class Columns>
+void SumColumnsOverRows(int height, int r, int y0, int y1, std::size_t length, Values&& values, Columns&& columns) {
+    const int ring = std::max(1, std::min(2 * r + 1, y1 - y0 + 1));
+    // One row more than the ring: a row is filled into the spare one before the row it
+    // replaces has been taken out, so that both go in one pass over the sums.
+    std::vector<T> rowStore(static_cast<std::size_t>(ring + 1) * length);
+    std::vector<T*> slots(ring + 1);
+    for (int k = 0; k <= ring; ++k) slots[k] = rowStore.data() + static_cast<std::size_t>(k) * length;
+    std::vector<std::int32_t> columnStore(length, 0);
     std::int32_t* const column = columnStore.data();
-    int added = g.y0, removed = g.y0;
+    int added = y0, removed = y0;
     for (int y = 0; y < height; ++y) {
-        const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+        const int lo = std::max(y - r, y0), hi = std::min(y + r, y1);
+        if (removed + 1 == lo && removed < added && added == hi) {
+            T* const fresh = slots[ring];
+            T* const old = slots[(removed - y0) % ring];
+            values(added, fresh);
+            for (std::size_t i = 0; i < length; ++i) column[i] += fresh[i] - old[i];
+            std::swap(slots[ring], slots[(added - y0) % ring]);
+            ++removed;
+            ++added;
+        }
         // At most `ring` rows are ever held, so a row leaves its slot before another takes it.
         for (; removed < std::min(lo, added); ++removed) {
-            const T* row = rows + static_cast<std::size_t>((removed - g.y0) % ring) * N * stride;
-            for (std::size_t i = 0; i < N * stride; ++i) column[i] -= row[i];
+            const T* row = slots[(removed - y0) % ring];
+            for (std::size_t i = 0; i < length; ++i) column[i] -= row[i];
         }
         for (; added <= hi; ++added) {
-            T* row = rows + static_cast<std::size_t>((added - g.y0) % ring) * N * stride;
-            values(added, row, stride);
-            for (std::size_t i = 0; i < N * stride; ++i) column[i] += row[i];
+            T* row = slots[(added - y0) % ring];
+            values(added, row);
+            for (std::size_t i = 0; i < length; ++i) column[i] += row[i];
         }
-        columns(y, static_cast<const std::int32_t*>(column), stride, std::max(0, hi - lo + 1));
+        columns(y, static_cast<const std::int32_t*>(column), std::max(0, hi - lo + 1));
     }
 }
 
@@ -145,30 +153,36 @@ inline int ColumnsInWindow(int x, int r, Region g) {
     return std::max(0, std::min(x + r, g.x1) - std::max(x - r, g.x0) + 1);
 }
 
-// One plane of window sums along a row: out[x], 0 <= x < width, is the sum of the column
-// sums column[i - g.x0] over the region's columns i in the window of radius r around x.
-// Running sums wrap modulo 2^32, so a window sum that fits 32 bits comes out exact.
-inline void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::int32_t* out) {
-    std::uint32_t s = 0;
+// Window sums along a row of column sums, K channels interleaved: out[x * K + c],
+// 0 <= x < width, is the sum of column[(i - g.x0) * K + c] over the region's columns i in
+// the window of radius r around x. Sums wrap modulo 2^32, so a window sum that fits 32
+// bits comes out exact.
+template <int K = 1>
+void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::int32_t* out) {
+    std::uint32_t s[K] = {};
     int cl = g.x0, ch = g.x0 - 1;  // columns now in s
     auto clipped = [&](int x) {
         const int lo = std::max(x - r, g.x0), hi = std::min(x + r, g.x1);
-        for (; ch < hi; ++ch) s += static_cast<std::uint32_t>(column[ch + 1 - g.x0]);
+        for (; ch < hi; ++ch)
+            for (int c = 0; c < K; ++c) s[c] += static_cast<std::uint32_t>(column[(ch + 1 - g.x0) * K + c]);
         for (; cl < lo; ++cl)
-            if (cl <= ch) s -= static_cast<std::uint32_t>(column[cl - g.x0]);
-        out[x] = static_cast<std::int32_t>(s);
+            if (cl <= ch)
+                for (int c = 0; c < K; ++c) s[c] -= static_cast<std::uint32_t>(column[(cl - g.x0) * K + c]);
+        for (int c = 0; c < K; ++c) out[x * K + c] = static_cast<std::int32_t>(s[c]);
     };
     // Where the whole window lies inside the region, one column enters and one leaves.
     const int from = std::max(g.x0 + r + 1, 0), to = std::min(g.x1 - r, width - 1);
     int x = 0;
     for (; x < std::min(from, width); ++x) clipped(x);
     if (x > 0 && x <= to) {
-        const std::int32_t* in = column + (x + r - g.x0);
-        const std::int32_t* leave = column + (x - r - 1 - g.x0);
-        for (int i = 0; i <= to - x; ++i) {
-            s += static_cast<std::uint32_t>(in[i]) - static_cast<std::uint32_t>(leave[i]);
-            out[x + i] = static_cast<std::int32_t>(s);
-        }
+        const std::int32_t* in = column + (x + r - g.x0) * K;
+        const std::int32_t* leave = column + (x - r - 1 - g.x0) * K;
+        std::int32_t* o = out + x * K;
+        for (int i = 0; i <= (to - x) * K; i += K)
+            for (int c = 0; c < K; ++c) {
+                s[c] += static_cast<std::uint32_t>(in[i + c]) - static_cast<std::uint32_t>(leave[i + c]);
+                o[i + c] = static_cast<std::int32_t>(s[c]);
+            }
         ch = to + r;
         cl = to - r;
         x = to + 1;

@@ -15,18 +15,16 @@ void BlockOrientation(Pixels blockAnisotropy, Pixels blockOrientation, ConstPixe
     // Pixels 1..xEnd - 1 of rows 1..yEnd - 1 count, each towards its own block.
     const int xEnd = std::min(cols * 16, s.width - 1), yEnd = std::min(rows * 16, s.height - 1);
     const std::size_t stride = static_cast<std::size_t>(s.width);
-    std::vector<std::int16_t> variation(stride * 4);
+    std::vector<std::int16_t> variation(stride * 4);  // interleaved, from pixel 1 on
     for (int y = 1; y < yEnd; ++y) {
-        RowVariation(work, s.width, y, 1, xEnd - 1, variation.data(), stride);
+        RowVariation(work, s.width, y, 1, xEnd - 1, variation.data());
         std::int64_t* const b = &sums[static_cast<std::size_t>(y / 16) * cols * 4];
-        for (int c = 0; c < 4; ++c) {
-            const std::int16_t* plane = variation.data() + c * stride - 1;  // plane[x] for pixel x
-            for (int bx = 0; bx < cols; ++bx) {
-                const int lo = std::max(bx * 16, 1), hi = std::min(bx * 16 + 16, xEnd);
-                std::int32_t sum = 0;
-                for (int x = lo; x < hi; ++x) sum += plane[x];
-                b[bx * 4 + c] += sum;
-            }
+        for (int bx = 0; bx < cols; ++bx) {
+            const int lo = std::max(bx * 16, 1), hi = std::min(bx * 16 + 16, xEnd);
+            std::int32_t sum[4] = {};
+            for (int x = lo; x < hi; ++x)
+                for (int c = 0; c < 4; ++c) sum[c] += variation[(x - 1) * 4 + c];
+            for (int c = 0; c < 4; ++c) b[bx * 4 + c] += sum[c];
         }
     }
     for (int by = 0; by < rows; ++by) {

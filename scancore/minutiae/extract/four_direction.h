@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#include "scancore/minutiae/common/window_sum.h"
 
 namespace vz::fp {
 
@@ -20,24 +23,20 @@ inline void PixelVariation(const std::uint8_t* image, int width, int x, int y, s
     out[3] = d(p[-width + 1]) + d(p[width - 1]);
 }
 
-// PixelVariation of the pixels x0..x1 of row y, written to four planes: out[c * stride + x - x0].
-// Every pixel read must lie inside the image (1 <= x0, x1 <= width - 2, 1 <= y <= height - 2).
-inline void RowVariation(const std::uint8_t* image, int width, int y, int x0, int x1, std::int16_t* out,
-                         std::size_t stride) {
+// PixelVariation of the pixels x0..x1 of row y, interleaved: out[4 * (x - x0) + c]. Every
+// pixel read must lie inside the image (1 <= x0, x1 <= width - 2, 1 <= y <= height - 2).
+inline void RowVariation(const std::uint8_t* image, int width, int y, int x0, int x1, std::int16_t* out) {
     const std::uint8_t* up = image + (y - 1) * width + x0;
     const std::uint8_t* mid = image + y * width + x0;
     const std::uint8_t* down = image + (y + 1) * width + x0;
-    std::int16_t* const h = out;
-    std::int16_t* const v = out + stride;
-    std::int16_t* const d1 = out + 2 * stride;
-    std::int16_t* const d2 = out + 3 * stride;
-    auto d = [](int a, int b) { return static_cast<std::int16_t>(a > b ? a - b : b - a); };
+    // Differences of bytes as a byte: the larger less the smaller.
+    auto d = [](std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(std::max(a, b) - std::min(a, b)); };
     for (int i = 0; i <= x1 - x0; ++i) {
-        const int c = mid[i];
-        h[i] = static_cast<std::int16_t>(d(c, mid[i - 1]) + d(c, mid[i + 1]));
-        v[i] = static_cast<std::int16_t>(d(c, up[i]) + d(c, down[i]));
-        d1[i] = static_cast<std::int16_t>(d(c, up[i - 1]) + d(c, down[i + 1]));
-        d2[i] = static_cast<std::int16_t>(d(c, up[i + 1]) + d(c, down[i - 1]));
+        const std::uint8_t c = mid[i];
+        out[4 * i] = static_cast<std::int16_t>(d(c, mid[i - 1]) + d(c, mid[i + 1]));
+        out[4 * i + 1] = static_cast<std::int16_t>(d(c, up[i]) + d(c, down[i]));
+        out[4 * i + 2] = static_cast<std::int16_t>(d(c, up[i - 1]) + d(c, down[i + 1]));
+        out[4 * i + 3] = static_cast<std::int16_t>(d(c, up[i + 1]) + d(c, down[i - 1]));
     }
 }
 
@@ -131,6 +130,41 @@ inline OrientationEstimate EstimateOrientationNarrow(const std::int32_t s[4]) {
 inline OrientationEstimate EstimateFromSums(const std::int32_t* sums) {
     const std::int64_t s[4] = {sums[0], std::int64_t(sums[2]) * 71 / 100, sums[1], std::int64_t(sums[3]) * 71 / 100};
     return EstimateOrientation(s);
+}
+
+// Whether every window sum of the four variations (each at most 510 a pixel) stays within
+// kNarrowSumLimit for windows of radius r on a width x height image.
+inline bool NarrowWindows(int width, int height, int r) {
+    return std::int64_t(510) * std::min(2 * r + 1, std::max(width - 2, 0)) * std::min(2 * r + 1, std::max(height - 2, 0)) <=
+           kNarrowSumLimit;
+}
+
+// A diagonal sum scaled by 71 / 100 as EstimateOrientation takes it, for sums within kNarrowSumLimit.
+inline std::int32_t Diagonal(std::int32_t sum) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) * 71u / 100u);
+}
+
+// Window sums of PixelVariation over the pixels 1..size-2, a row at a time, for images
+// where NarrowWindows holds: for each row y for which wanted(y), row(y, sums) gets
+// sums[4 * x + c] for every pixel x of the row.
+template <class Wanted, class Row>
+void VariationWindowSums(const std::uint8_t* image, int width, int height, int r, Wanted&& wanted, Row&& row) {
+    const Region g = InnerImage(width, height);
+    if (g.x1 < g.x0 || g.y1 < g.y0) {
+        const std::vector<std::int32_t> zero(static_cast<std::size_t>(std::max(width, 0)) * 4, 0);
+        for (int y = 0; y < height; ++y)
+            if (wanted(y)) row(y, zero.data());
+        return;
+    }
+    std::vector<std::int32_t> sums(static_cast<std::size_t>(width) * 4);
+    SumColumnsOverRows<std::int16_t>(
+        height, r, g.y0, g.y1, static_cast<std::size_t>(g.x1 - g.x0 + 1) * 4,
+        [&](int y, std::int16_t* values) { RowVariation(image, width, y, g.x0, g.x1, values); },
+        [&](int y, const std::int32_t* columns, int) {
+            if (!wanted(y)) return;
+            SumAlongRow<4>(columns, width, r, g, sums.data());
+            row(y, static_cast<const std::int32_t*>(sums.data()));
+        });
 }
 
 // Orientation image of a grey image, each pixel estimated over the 25 x 25 window around

@@ -42,30 +42,20 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
     const int w = s.width;
     std::vector<std::uint8_t> anisotropy(static_cast<std::size_t>(w) * s.height);
     const std::int64_t background = std::int64_t(2 * r + 1) * (2 * r + 1) * t * 2;
-    const Region g = InnerImage(w, s.height);
-    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
-    if (rw <= 0 || rh <= 0 ||
-        std::int64_t(510) * std::min(2 * r + 1, rw) * std::min(2 * r + 1, rh) > kNarrowSumLimit) {
+    if (!NarrowWindows(w, s.height, r)) {
         PixelOrientationWide(work, orientation, s, r, background, consistency, anisotropy.data());
         std::copy(anisotropy.begin(), anisotropy.end(), work);
         return;
     }
-    std::vector<std::int32_t> rowSums(static_cast<std::size_t>(w) * 4);
-    std::int32_t* const h = rowSums.data();
-    std::int32_t* const v = h + w;
-    std::int32_t* const d1 = v + w;
-    std::int32_t* const d2 = d1 + w;
-    SumColumnsOverRows<4, std::int16_t>(
-        s.height, r, g,
-        [&](int y, std::int16_t* planes, std::size_t stride) { RowVariation(work, w, y, g.x0, g.x1, planes, stride); },
-        [&](int y, const std::int32_t* columns, std::size_t stride, int) {
-            for (int c = 0; c < 4; ++c) SumAlongRow(columns + c * stride, w, r, g, h + c * w);
+    VariationWindowSums(
+        work, w, s.height, r, [](int) { return true; },
+        [&](int y, const std::int32_t* sums) {
             const std::size_t row = static_cast<std::size_t>(y) * w;
             std::uint8_t* const o = orientation + row;
             std::uint8_t* const a = anisotropy.data() + row;
             std::uint8_t* const k = consistency + row;
-            for (int x = 0; x < w; ++x) {
-                const std::int32_t sv[4] = {h[x], d1[x] * 71 / 100, v[x], d2[x] * 71 / 100};
+            for (int x = 0; x < w; ++x, sums += 4) {
+                const std::int32_t sv[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
                 const std::int32_t m = (sv[0] + sv[1] + sv[2] + sv[3]) / 4;
                 const std::int32_t dev =
                     (std::abs(sv[2] - m) + std::abs(sv[3] - m) + std::abs(sv[1] - m) + std::abs(sv[0] - m)) / 4 * 160;

@@ -12,13 +12,13 @@ void MarkUnreliable(ConstPixels work, Pixels orientation, Size s, const Singular
     const int full = (2 * r + 1) * (2 * r + 1) / 2;
     const Region g = WholeImage(s.width, s.height);
     std::vector<std::int32_t> directed(static_cast<std::size_t>(s.width));
-    SumColumnsOverRows<1, std::uint8_t>(
-        s.height, r, g,
-        [&](int y, std::uint8_t* row, std::size_t) {
+    SumColumnsOverRows<std::uint8_t>(
+        s.height, r, 0, s.height - 1, static_cast<std::size_t>(s.width),
+        [&](int y, std::uint8_t* row) {
             const std::uint8_t* in = work + static_cast<std::size_t>(y) * s.width;
             for (int x = 0; x < s.width; ++x) row[x] = in[x] < limit;
         },
-        [&](int y, const std::int32_t* columns, std::size_t, int) {
+        [&](int y, const std::int32_t* columns, int) {
             SumAlongRow(columns, s.width, r, g, directed.data());
             std::uint8_t* const o = orientation + static_cast<std::size_t>(y) * s.width;
             for (int x = 0; x < s.width; ++x) {
