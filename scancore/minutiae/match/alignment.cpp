@@ -42,14 +42,14 @@ struct InverseWalk {
         x = dx * back.c - dy * back.s + 8192 + a.cx * 16384L;
         y = dx * back.s + dy * back.c + 8192 + a.cy * 16384L;
     }
-    // The source cell's turned orientation, or kNoGridOrientation.
+    // The source cell's turned orientation, or kNoGridOrientation; without a branch, as
+    // whether a cell falls inside is hard to predict along a turned row.
     std::uint8_t Source(const FeatureRecord& from) const {
         const long sj = x >> 18, si = y >> 18;
-        if (static_cast<unsigned long>(sj) >= from.gridCols || static_cast<unsigned long>(si) >= from.gridRows)
-            return kNoGridOrientation;
-        const int o = from.grid[si * from.gridCols + sj];
-        if (o >= 120) return kNoGridOrientation;
-        return static_cast<std::uint8_t>(o + turn >= 120 ? o + turn - 120 : o + turn);
+        const bool inside = static_cast<unsigned long>(sj) < from.gridCols && static_cast<unsigned long>(si) < from.gridRows;
+        const int o = from.grid[inside ? si * from.gridCols + sj : 0];
+        const int turned = o + turn >= 120 ? o + turn - 120 : o + turn;
+        return static_cast<std::uint8_t>(inside && o < 120 ? turned : kNoGridOrientation);
     }
     void Next() {
         x += stepX;
@@ -110,13 +110,14 @@ Agreement CountAgreeing(const FeatureRecord& a, const FeatureRecord& b, int dist
         const int bin = (m.x - minX) >> shift;
         const int lo = std::max(bin - 1, 0), hi = std::min(bin + 1, bins - 1);
         if (lo > hi) continue;
+        // Without a branch a candidate: whether one is near is anyone's guess.
         int mark = 0;
         for (int k = start[lo]; k < start[hi + 1]; ++k) {
-            const int dx = m.x - xs[k], dy = m.y - ys[k];
-            if (std::abs(dx) > distance || std::abs(dy) > distance || static_cast<long>(dx) * dx + static_cast<long>(dy) * dy > d2)
-                continue;
-            const int d = DirectionDifference(m.angle, angles[k]);
-            const int hit = (d <= looseLimit ? 1 : 0) | (d <= strictLimit ? 2 : 0);
+            const long dx = m.x - xs[k], dy = m.y - ys[k];
+            int d = m.angle > angles[k] ? m.angle - angles[k] : angles[k] - m.angle;  // DirectionDifference of 0..255
+            d = d >= kTurn ? d - kTurn : d;
+            d = d > kHalfTurn ? kTurn - d : d;
+            const int hit = dx * dx + dy * dy > d2 ? 0 : (d <= looseLimit ? 1 : 0) | (d <= strictLimit ? 2 : 0);
             mark |= hit;
             markB[k] = static_cast<std::uint8_t>(markB[k] | hit);
         }
@@ -206,9 +207,9 @@ int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const O
         walk.x = rowX[to.row[k]] + colX[to.col[k]];
         walk.y = rowY[to.row[k]] + colY[to.col[k]];
         const int o = walk.Source(from);
-        if (o >= 120) continue;
-        sum += CellAgreement(o, to.value[k], tolerance);
-        ++n;
+        const bool both = o < 120;
+        sum += both ? CellAgreement(o, to.value[k], tolerance) : 0;
+        n += both;
     }
     if (n == 0 || divisor * n < to.cols * to.rows) return 0;
     return static_cast<int>(sum * 100 / (60L * n));
