@@ -201,15 +201,21 @@ int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const O
         colX[j] = j * walk.stepX;
         colY[j] = j * walk.stepY;
     }
+    // A cell's share by its folded difference 0..60, and 0 at 61 for a cell without a source.
+    int share[62];
+    for (int f = 0; f <= 60; ++f) share[f] = CellAgreement(0, f, tolerance);
+    share[61] = 0;
     long sum = 0;
     int n = 0;
     for (int k = 0; k < to.count; ++k) {
         walk.x = rowX[to.row[k]] + colX[to.col[k]];
         walk.y = rowY[to.row[k]] + colY[to.col[k]];
-        const int o = walk.Source(from);
-        const bool both = o < 120;
-        sum += both ? CellAgreement(o, to.value[k], tolerance) : 0;
-        n += both;
+        const int o = walk.Source(from), b = to.value[k];
+        const int valid = o < 120;
+        const int d = std::abs(o - b);
+        const int f = std::min(d, 120 - d);  // in 0..60 when o is below 120
+        sum += share[valid ? f : 61];
+        n += valid;
     }
     if (n == 0 || divisor * n < to.cols * to.rows) return 0;
     return static_cast<int>(sum * 100 / (60L * n));
