@@ -11,12 +11,17 @@ namespace vz::fp {
 
 namespace {
 
-bool NearSingular(int x, int y, const SingularList& points) {
+// Marks near[x] for the pixels of row y closer than 16 to a singular point.
+void MarkNearSingular(int y, const SingularList& points, std::uint8_t* near, int width) {
+    std::fill(near, near + width, 0);
     for (int k = 0; k < points.count; ++k) {
-        const int dx = x - points.x[k], dy = y - points.y[k];
-        if (dx * dx + dy * dy < 256) return true;
+        const int dy = y - points.y[k];
+        if (dy * dy >= 256) continue;
+        int reach = 15;  // the largest dx with dx * dx + dy * dy < 256
+        while (reach * reach + dy * dy >= 256) --reach;
+        const int lo = std::max(points.x[k] - reach, 0), hi = std::min(points.x[k] + reach, width - 1);
+        if (lo <= hi) std::fill(near + lo, near + hi + 1, 1);
     }
-    return false;
 }
 
 }  // namespace
@@ -24,23 +29,28 @@ bool NearSingular(int x, int y, const SingularList& points) {
 void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
     const std::vector<std::uint8_t> source(image, image + s.width * s.height);
     const RidgeSmoother smoother(source.data(), s.width, s.height);
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x)
-            image[y * s.width + x] = static_cast<std::uint8_t>(smoother.At(orientation[y * s.width + x], x, y));
+    std::vector<std::uint8_t> directions(s.width);
+    for (int y = 0; y < s.height; ++y) {
+        const std::uint8_t* o = orientation + y * s.width;
+        for (int x = 0; x < s.width; ++x) directions[x] = o[x] & 127;
+        smoother.SmoothRow(y, directions.data(), image + y * s.width);
+    }
 }
 
 void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes) {
     const int n = s.width * s.height;
-    std::vector<std::uint8_t> own(n), source(n);
+    std::vector<std::uint8_t> own(n), source(n), directions(s.width);
     const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
         // Only reliable pixels are smoothed: the others get no estimate.
         for (int i = 0; i < n; ++i) own[i] = Reliable(orientation[i]) ? 0 : kUnreliable;
         EstimateOrientationImage(image, s.width, s.height, r, own.data(), nullptr);
         std::copy(image, image + n, source.begin());
-        for (int i = 0; i < n; ++i) {
-            if (!Reliable(orientation[i])) continue;
-            image[i] = static_cast<std::uint8_t>(smoother.At(own[i], i % s.width, i / s.width));
+        for (int y = 0; y < s.height; ++y) {
+            const std::uint8_t* o = orientation + y * s.width;
+            const std::uint8_t* e = own.data() + y * s.width;
+            for (int x = 0; x < s.width; ++x) directions[x] = (e[x] & 127) | (Reliable(o[x]) ? 0 : kLeaveAsIs);
+            smoother.SmoothRow(y, directions.data(), image + y * s.width);
         }
     }
 }
@@ -49,32 +59,40 @@ void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int pass
 // 0.4 * (anisotropy - 20), rounded, for reliable pixels away from singular points.
 void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const SingularList& points, Size s) {
     const int n = s.width * s.height;
-    std::vector<std::uint8_t> anisotropy(n);
+    std::vector<std::uint8_t> anisotropy(n), near(s.width);
     EstimateOrientationImage(image, s.width, s.height, 12, orientation, anisotropy.data());
-    for (int i = 0; i < n; ++i) {
-        work[i] &= static_cast<std::uint8_t>(~7);
-        if ((orientation[i] & kUnreliable) || NearSingular(i % s.width, i / s.width, points)) continue;
-        const int k = std::min<int>(anisotropy[i], 30);
-        int m = 4 * std::max(k - 20, 0), l = 0;
-        while (m >= 5) { m -= 10; ++l; }
-        work[i] |= static_cast<std::uint8_t>(l);
+    for (int y = 0; y < s.height; ++y) {
+        MarkNearSingular(y, points, near.data(), s.width);
+        const int row = y * s.width;
+        for (int x = 0; x < s.width; ++x) {
+            // 4 * (k - 20) for k in 20..30, rounded to tens with halves up.
+            const int k = std::clamp<int>(anisotropy[row + x], 20, 30) - 20;
+            const int graded = (orientation[row + x] & kUnreliable) == 0 && near[x] == 0;
+            work[row + x] = static_cast<std::uint8_t>((work[row + x] & ~7) | graded * ((4 * k + 5) / 10));
+        }
     }
 }
 
 void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s) {
     const int n = s.width * s.height;
-    std::vector<std::uint8_t> source(n);
+    std::vector<std::uint8_t> source(n), directions(n), rowActive(s.height);
     const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (;;) {
         bool any = false;
-        std::copy(image, image + n, source.begin());
-        for (int i = 0; i < n; ++i) {
-            if ((work[i] & 7) == 0) continue;
-            any = true;
-            image[i] = static_cast<std::uint8_t>(smoother.At(orientation[i], i % s.width, i / s.width));
-            --work[i];
+        for (int y = 0; y < s.height; ++y) {
+            std::uint8_t left = 0;
+            for (int i = y * s.width; i < (y + 1) * s.width; ++i) {
+                directions[i] = (orientation[i] & 127) | ((work[i] & 7) ? 0 : kLeaveAsIs);
+                left |= work[i] & 7;
+            }
+            rowActive[y] = left != 0;
+            any |= left != 0;
         }
         if (!any) return;
+        std::copy(image, image + n, source.begin());
+        for (int y = 0; y < s.height; ++y)
+            if (rowActive[y]) smoother.SmoothRow(y, directions.data() + y * s.width, image + y * s.width);
+        for (int i = 0; i < n; ++i) work[i] = static_cast<std::uint8_t>(work[i] - ((work[i] & 7) != 0));
     }
 }
 

@@ -1,10 +1,15 @@
 #include "scancore/minutiae/geometry/ridge_kernel.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vz::fp {
 
@@ -67,15 +72,104 @@ const RidgeKernel* RidgeKernels() {
 }
 
 RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
-    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{} {
+    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{}, pairs_{}, pairWeights_{},
+      pairOffsets_{} {
     const RidgeKernel* k = RidgeKernels();
     for (int d = 0; d < 120; ++d) {
         centre_[d] = k[d].centre;
         for (int i = 0; i < k[d].count; ++i) {
             weights_[d][i] = k[d].taps[i].weight;
             offsets_[d][i] = k[d].taps[i].dy * width + k[d].taps[i].dx;
+            pairOffsets_[d][2 * i] = offsets_[d][i];
+            pairOffsets_[d][2 * i + 1] = -offsets_[d][i];
+        }
+        // Every weight is below 2^15 (the heaviest, a centre, is about 12,400), so the pairs
+        // fit 16-bit lanes; pixel pair sums are at most 510.
+        auto pack = [](int first, int second) { return static_cast<int>((static_cast<unsigned>(second) << 16) | static_cast<unsigned>(first)); };
+        pairs_[d] = 1 + k[d].count / 2;
+        pairWeights_[d][0] = pack(centre_[d], weights_[d][0]);
+        for (int j = 1; j < pairs_[d]; ++j) {
+            const int a = 2 * j - 1, b = 2 * j;
+            pairWeights_[d][j] = pack(weights_[d][a], b < kMaxTaps ? weights_[d][b] : 0);
         }
     }
+}
+
+// The smoothed values of the kLanes pixels from p on, packed from the low byte up.
+std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
+#if defined(__SSE2__)
+    const std::ptrdiff_t* o = pairOffsets_[d];
+    // Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
+    const __m128i zero = _mm_setzero_si128();
+    auto widen = [&](std::ptrdiff_t off) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)), zero); };
+    auto mirrored = [&](int i) { return _mm_add_epi16(widen(o[2 * i]), widen(o[2 * i + 1])); };
+    __m128i a = widen(0), b = mirrored(0);
+    __m128i w = _mm_set1_epi32(pairWeights_[d][0]);
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
+    for (int j = 1; j < pairs_[d]; ++j) {
+        a = mirrored(2 * j - 1);
+        b = mirrored(2 * j);
+        w = _mm_set1_epi32(pairWeights_[d][j]);
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
+    }
+    // sum / kKernelSum as (sum * m) >> 42 with m = floor(2^42 / kKernelSum) + 1: the excess
+    // sum * (m - 2^42 / kKernelSum) / 2^42 stays below 2^25 / 2^42 < 1 / kKernelSum for the
+    // sums that occur (at most 255 * kKernelSum < 2^25), so the quotient is exact.
+    const __m128i m = _mm_set1_epi32(static_cast<int>((1ULL << 42) / kKernelSum + 1));
+    auto divide = [&](__m128i v) {
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, m), 42);
+        const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), m), 42);
+        return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    };
+    const __m128i words = _mm_packs_epi32(divide(lo), divide(hi));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
+#else
+    const int* o = offsets_[d];
+    std::uint64_t packed = 0;
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const std::uint8_t* q = p + lane;
+        int sum = *q * centre_[d];
+        for (int i = 0; i < kMaxTaps; ++i) sum += weights_[d][i] * (q[o[i]] + q[-o[i]]);
+        packed |= static_cast<std::uint64_t>(sum / kKernelSum) << (8 * lane);
+    }
+    return packed;
+#endif
+}
+
+void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_t* out) const {
+    const std::uint8_t* row = image_ + y * width_;
+    auto single = [&](int x) {
+        out[x] = directions[x] == kLeaveAsIs ? row[x] : static_cast<std::uint8_t>(At(directions[x], x, y));
+    };
+    if (y < 5 || y >= height_ - 5 || width_ <= 10) {
+        for (int x = 0; x < width_; ++x) single(x);
+        return;
+    }
+    for (int x = 0; x < 5; ++x) single(x);
+    // Orientations change slowly along a row: the pixels that share the first one's
+    // orientation among the next kLanes take one pass of the kernel. Every step stores
+    // kLanes values and moves on by the n it got right; the next step overwrites the rest.
+    const int last = width_ - 5;
+    int x = 5;
+    for (; x + kLanes <= last;) {
+        const int d = directions[x];
+        std::uint64_t lanes;
+        std::memcpy(&lanes, directions + x, kLanes);
+        lanes ^= 0x0101010101010101ULL * static_cast<std::uint64_t>(d);
+        const int n = lanes ? __builtin_ctzll(lanes) / 8 : kLanes;
+        if (d < 120) {
+            const std::uint64_t values = SmoothLanes(d, row + x);
+            std::memcpy(out + x, &values, kLanes);
+        } else if (d == kLeaveAsIs) {
+            std::memcpy(out + x, row + x, kLanes);
+        } else {
+            for (int i = x; i < x + n; ++i) out[i] = static_cast<std::uint8_t>(At(d, i, y));
+        }
+        x += n;
+    }
+    for (; x < width_; ++x) single(x);
 }
 
 int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orientation, int x, int y) {

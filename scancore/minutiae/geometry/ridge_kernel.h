@@ -1,6 +1,7 @@
 // Line kernels that average an image along a ridge orientation: an anti-aliased segment
 // of 11 pixels centred on the pixel, each kernel summing to 11 * 101 * 101.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace vz::fp {
@@ -22,19 +23,33 @@ struct RidgeKernel {
 // The 120 kernels, built once.
 const RidgeKernel* RidgeKernels();
 
+// Marks a pixel that RidgeSmoother::SmoothRow leaves as it is.
+constexpr std::uint8_t kLeaveAsIs = 255;
+
 // The kernels as pixel offsets for one image width: the smoothing loops use this.
 class RidgeSmoother {
 public:
     RidgeSmoother(const std::uint8_t* image, int width, int height);
     int At(int orientation, int x, int y) const;
+    // Row y into out: out[x] = At(directions[x], x, y), or the image's own pixel where the
+    // direction is kLeaveAsIs. out must not overlap the image read.
+    void SmoothRow(int y, const std::uint8_t* directions, std::uint8_t* out) const;
 
 private:
+    static constexpr int kLanes = 8;
+    std::uint64_t SmoothLanes(int d, const std::uint8_t* p) const;
+
     // Every kernel padded to kMaxTaps with weight 0, so the inner loop has a fixed length.
     const std::uint8_t* image_;
     int width_, height_;
     int centre_[120];
     int weights_[120][kMaxTaps];
     int offsets_[120][kMaxTaps];
+    // The same kernels as weight pairs for multiply-adds of 16-bit pairs: the centre with
+    // tap 0, then taps 1 and 2, 3 and 4, ...; both weights packed in one int (low: first).
+    int pairs_[120];
+    int pairWeights_[120][1 + kMaxTaps / 2];
+    std::ptrdiff_t pairOffsets_[120][2 * (kMaxTaps + 1)];  // each tap's +offset, -offset
 };
 
 // Kernel-weighted mean around (x, y) along orientation & 127; orientation 127 gives the
