@@ -59,13 +59,13 @@ int AngleBandAround(int angle) { return WrapNear(angle - 5) / 4; }
 struct PairIndex {
     Pair entries[kMaxEntries];  // by line direction bin, in the order filed within a bin
     int count = 0;
-    int words = 0;  // of an EntrySet in use
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
     // Probe pairs have canonical lines (below 120), so the bins within 12 of one are one
     // run, or two when it wraps below 0, and the second run lies above the first: a
     // probe pair's candidates in index order are those of the runs in the order scanned.
     EntrySet nearLine[120];
+    int lineWords[120][2];  // the first and last word of each nearLine set that can hold bits
     EntrySet angleBand[kAngleBands];  // entries whose first relative angle is in the band
 
     void Build(const Pair* unsorted, int n) {
@@ -75,12 +75,14 @@ struct PairIndex {
         std::copy(fill, fill + 241, binStart);
         for (int i = 0; i < n; ++i) entries[fill[unsorted[i].line]++] = unsorted[i];
         count = n;
-        words = (n + 63) / 64;
         std::memset(nearLine, 0, sizeof(nearLine));
         for (int line = 0; line < 120; ++line) {
             const int lo = line - 12, hi = line + 12;
             AddRange(nearLine[line], binStart[std::max(lo, 0)], binStart[hi + 1]);
             if (lo < 0) AddRange(nearLine[line], binStart[240 + lo], binStart[240]);
+            const int from = lo < 0 ? 0 : binStart[lo], to = lo < 0 ? binStart[240] : binStart[hi + 1];
+            lineWords[line][0] = from >> 6;
+            lineWords[line][1] = (to - 1) >> 6;  // below the first when the set is empty
         }
         // An angle is in the band it starts in and the two or three before; the bands
         // before band 0 are filed below it first and folded onto the last ones.
@@ -112,8 +114,14 @@ struct DeviationRoots {
 
 // DirectionBetween, given the arctangent table: pairs are described by the hundred, so
 // the table is looked up once per record.
-int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
+inline int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
     int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    // Halved together until both fit the table: the count of halvings worked out at once
+    // for the distances pairs have, the loop for the rest.
+    const int larger = std::max(dx, dy);
+    const int halvings = (larger > 49) + (larger > 99) + (larger > 199);
+    dx >>= halvings;
+    dy >>= halvings;
     while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
     int g = atan[dy * 50 + dx];
     if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
@@ -124,7 +132,7 @@ int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
 }
 
 // `length` is the rounded distance between the two, which the caller has already worked out.
-Pair MakePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length) {
+inline Pair MakePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
     int line = LineDirection(atan, mb.x, mb.y, ma.x, ma.y);
     int first = a, second = b;
@@ -329,7 +337,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const Pair& pp = probe[pi];
         const std::uint64_t* nearLine = reference.nearLine[pp.line];
         const std::uint64_t* angleBand = reference.angleBand[AngleBandAround(pp.rel1)];
-        for (int w = 0; w < reference.words; ++w)
+        for (int w = reference.lineWords[pp.line][0]; w <= reference.lineWords[pp.line][1]; ++w)
             for (std::uint64_t candidates = nearLine[w] & angleBand[w]; candidates; candidates &= candidates - 1) {
                 const int qi = w * 64 + std::countr_zero(candidates);
                 const Pair& qp = reference.entries[qi];
