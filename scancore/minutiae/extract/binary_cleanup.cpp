@@ -2,22 +2,35 @@
 // unreliable regions turned white.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include "scancore/minutiae/common/window_sum.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
 
+// Row by row in place: the three-row column sums are taken before the row is
+// overwritten, and a copy of it serves as the row above for the next one.
 void MajorityFilter(Pixels image, Size s) {
     const int w = s.width, h = s.height;
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h);
-    SumOverWindows1(
-        w, h, 1, WholeImage(w, h), [&](int x, int y) { return image[y * w + x]; },
-        [&](int x, int y, int sum, int) { out[y * w + x] = sum >= 1152 ? 255 : 0; });
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image[y * w + x] = (x == 0 || y == 0 || x == w - 1 || y == h - 1) ? 255 : out[y * w + x];
+    if (w < 3 || h < 3) {
+        std::fill(image, image + static_cast<std::size_t>(w) * h, 255);
+        return;
+    }
+    std::vector<std::uint8_t> aboveStore(image, image + w);
+    std::vector<std::uint16_t> columnStore(w);
+    std::uint8_t* __restrict above = aboveStore.data();
+    std::uint16_t* __restrict column = columnStore.data();
+    for (int y = 1; y < h - 1; ++y) {
+        std::uint8_t* __restrict row = image + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* __restrict below = row + w;
+        for (int x = 0; x < w; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
+        std::memcpy(above, row, w);
+        for (int x = 1; x < w - 1; ++x) row[x] = column[x - 1] + column[x] + column[x + 1] >= 1152 ? 255 : 0;
+        row[0] = row[w - 1] = 255;
+    }
+    std::fill(image, image + w, 255);
+    std::fill(image + static_cast<std::size_t>(h - 1) * w, image + static_cast<std::size_t>(h) * w, 255);
 }
 
 namespace {
@@ -94,8 +107,8 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
 }
 
 void WhitenUnreliable(Pixels image, ConstPixels orientation, Size s) {
-    for (int i = 0; i < s.width * s.height; ++i)
-        if (orientation[i] & kUnreliable) image[i] = 255;
+    const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
+    for (std::size_t i = 0; i < n; ++i) image[i] |= static_cast<std::uint8_t>(-(orientation[i] >> 7));  // bit 7 set: 255
 }
 
 }  // namespace vz::fp

@@ -37,16 +37,22 @@ int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, in
     for (int k = 0; k < points.count; ++k)
         if (points.type[k] != -1) { sx += points.x[k]; sy += points.y[k]; ++n; }
     if (n) { cx = sx / n; cy = sy / n; }
+    // 3 x 3 sums from three-row column sums; the window never leaves the image.
+    const int x0 = std::max(cx - r, 1), x1 = std::min(cx + r, w - 2);
     int count = 0, edges = 0;
-    for (int y = std::max(cy - r, 1); y <= std::min(cy + r, h - 2); ++y)
-        for (int x = std::max(cx - r, 1); x <= std::min(cx + r, w - 2); ++x) {
-            if (!Reliable(orientation[y * w + x])) continue;
-            ++count;
-            int sum = 0;
-            for (int yy = y - 1; yy <= y + 1; ++yy)
-                for (int xx = x - 1; xx <= x + 1; ++xx) sum += image[yy * w + xx];
-            if (sum >= 9 && sum <= 2286) ++edges;
+    if (x0 > x1) return 0;
+    std::vector<int> column(static_cast<std::size_t>(x1 - x0 + 3));
+    for (int y = std::max(cy - r, 1); y <= std::min(cy + r, h - 2); ++y) {
+        const ConstPixels row = image + static_cast<std::size_t>(y) * w + x0 - 1;
+        for (int i = 0; i < x1 - x0 + 3; ++i) column[i] = row[i - w] + row[i] + row[i + w];
+        const ConstPixels o = orientation + static_cast<std::size_t>(y) * w + x0;
+        for (int i = 0; i <= x1 - x0; ++i) {
+            const int sum = column[i] + column[i + 1] + column[i + 2];
+            const int reliable = Reliable(o[i]);
+            count += reliable;
+            edges += reliable & (sum >= 9 && sum <= 2286);
         }
+    }
     return count ? edges * 255 / count : 0;
 }
 

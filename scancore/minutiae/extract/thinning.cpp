@@ -1,5 +1,7 @@
 // Thins the black ridges to one-pixel lines by table-driven deletion in two sub-passes,
 // then removes the corner pixels that would make a line two pixels thick.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,20 +12,35 @@ namespace vz::fp {
 
 namespace {
 
+// The masks of deletable pixels: bit 0 for a black N neighbour and on clockwise to NW.
 constexpr std::uint8_t kDeletable[] = {7,   14,  15,  28,  30,  31,  56,  60,  62,  63,  67,  88,
                                        97,  99,  112, 120, 124, 126, 131, 135, 143, 159, 191, 193,
                                        195, 208, 216, 224, 225, 227, 240, 248, 252, 254};
 
-// Neighbour masks, bit 0 for N and on clockwise to NW. The second sub-pass reads its
-// neighbours from S on, which is the same mask turned by four bits.
-struct ThinningTables {
-    bool deletable[2][256] = {};
+// The same masks as a sum of products, evaluated for 64 pixels at once (one bit each).
+template <class T>
+constexpr T Deletable(T n, T ne, T e, T se, T s, T sw, T w, T nw) {
+    const T a = n & ~e & ~se & ~s, b = ~n & ~ne & ~e, c = ~n & e & se & s;
+    return (a & ((ne & ~sw & nw) | (w & (nw | ne | sw)))) | (b & ((~se & sw & w & nw) | (s & w & (se | sw | nw)))) |
+           (c & ((~w & ~nw) | (sw & w))) | (ne & e & se & ~sw & ~w & ~nw) | (n & ne & e & ~s & ~sw & ~w) |
+           (n & ne & e & se & s & ~w) | (~n & ~ne & se & s & sw & ~nw);
+}
+
+constexpr bool SumOfProductsIsTheTable() {
+    bool listed[256] = {};
+    for (std::uint8_t v : kDeletable) listed[v] = true;
+    for (int m = 0; m < 256; ++m) {
+        auto bit = [m](int k) { return (m >> k & 1) ? ~0ULL : 0ULL; };
+        const bool deletable = Deletable(bit(0), bit(1), bit(2), bit(3), bit(4), bit(5), bit(6), bit(7)) != 0;
+        if (deletable != listed[m]) return false;
+    }
+    return true;
+}
+static_assert(SumOfProductsIsTheTable());
+
+struct CornerTable {
     bool corner[256] = {};
-    ThinningTables() {
-        for (std::uint8_t v : kDeletable) {
-            deletable[0][v] = true;
-            deletable[1][((v << 4) | (v >> 4)) & 255] = true;
-        }
+    CornerTable() {
         for (int m = 0; m < 256; ++m) {
             const bool n = m & 1, ne = m & 2, e = m & 4, se = m & 8, so = m & 16, sw = m & 32, we = m & 64, nw = m & 128;
             corner[m] = (we && !ne && !e && !se && (n || so)) || (e && !nw && !we && !sw && (n || so)) ||
@@ -33,90 +50,96 @@ struct ThinningTables {
     }
 };
 
-const ThinningTables& Tables() {
-    static const ThinningTables tables;
-    return tables;
-}
-
 inline int BlackMask(ConstPixels p, int w) {
     return (p[-w] == 0) | (p[-w + 1] == 0) << 1 | (p[1] == 0) << 2 | (p[w + 1] == 0) << 3 | (p[w] == 0) << 4 |
            (p[w - 1] == 0) << 5 | (p[-1] == 0) << 6 | (p[-w - 1] == 0) << 7;
 }
 
-// True when one of the eight bytes at p is zero.
-inline bool AnyZeroByte(ConstPixels p) {
+// Bit k set for the k-th of the eight bytes at p that is zero.
+inline unsigned ZeroBytes(ConstPixels p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
-    return ((v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL) != 0;
+    const std::uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | v) & 0x8080808080808080ULL;
+    std::uint64_t zero = (~nonzero & 0x8080808080808080ULL) >> 7;
+    if constexpr (std::endian::native == std::endian::big) zero = __builtin_bswap64(zero);
+    return static_cast<unsigned>((zero * 0x0102040810204080ULL) >> 56);  // byte k's bit to bit k
 }
 
-struct Pending {
-    int index, row;
-};
+using Word = std::uint64_t;
+
+// Pixel x's right and left neighbours in a padded row of words.
+inline Word Right(const Word* row, int i) { return (row[i] >> 1) | (row[i + 1] << 63); }
+inline Word Left(const Word* row, int i) { return (row[i] << 1) | (row[i - 1] >> 63); }
 
 }  // namespace
 
-// Each sub-pass decides on the image as it was when the pass began, so the deletions are
-// gathered first and applied after. A pixel's verdict can only change once a neighbour
-// was deleted, so a pass looks only at the black pixels next to the last deletions (at
-// first: next to any white pixel); a row where a sub-pass deleted nothing is not looked
-// at again by that sub-pass.
+// The image is held as rows of bits (black = 1), each row padded with a white word on
+// either side, so that one word decides 64 pixels. A sub-pass decides on the rows as
+// they were when it began; a row where a sub-pass deleted nothing is not looked at
+// again by that sub-pass.
 void ThinRidges(Pixels image, Size s) {
     const int w = s.width, h = s.height;
     if (w < 3 || h < 3) return;
-    const ThinningTables& tables = Tables();
-    std::vector<std::uint8_t> queued(static_cast<std::size_t>(w) * h, 0);  // bit k: listed for sub-pass k
-    std::vector<std::uint8_t> done[2] = {std::vector<std::uint8_t>(h, 0), std::vector<std::uint8_t>(h, 0)};
-    std::vector<std::uint8_t> rowDeleted(h, 0);
-    std::vector<Pending> pending[2], deleted;
-    for (int y = 1; y < h - 1; ++y) {
-        const ConstPixels up = image + (y - 1) * w, row = up + w, down = row + w;
-        for (int x = 1; x < w - 1; ++x) {
-            if (row[x] != 0) continue;
-            if ((up[x - 1] | up[x] | up[x + 1] | row[x - 1] | row[x + 1] | down[x - 1] | down[x] | down[x + 1]) == 0) continue;
-            queued[y * w + x] = 3;
-            pending[0].push_back({y * w + x, y});
-        }
+    const int words = (w + 63) / 64, stride = words + 2;
+    std::vector<Word> store(static_cast<std::size_t>(2 * h + 2) * stride, 0);
+    Word* const black = store.data();
+    Word* const start = black + static_cast<std::size_t>(h) * stride;
+    Word* const above = start + static_cast<std::size_t>(h) * stride;  // the row above as the pass began
+    Word* const deleted = above + stride;
+    for (int y = 0; y < h; ++y) {
+        const ConstPixels row = image + static_cast<std::size_t>(y) * w;
+        Word* const bits = black + static_cast<std::size_t>(y) * stride + 1;
+        int x = 0;
+        for (; x + 8 <= w; x += 8) bits[x >> 6] |= static_cast<Word>(ZeroBytes(row + x)) << (x & 63);
+        for (; x < w; ++x) bits[x >> 6] |= static_cast<Word>(row[x] == 0) << (x & 63);
     }
-    pending[1] = pending[0];
-    const int around[8] = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};
+    std::copy(black, black + static_cast<std::size_t>(h) * stride, start);
+    std::vector<Word> inner(stride, 0);  // the pixels that may be deleted: not in the first or last column
+    for (int x = 1; x < w - 1; ++x) inner[1 + (x >> 6)] |= Word{1} << (x & 63);
+    std::vector<std::uint8_t> done[2] = {std::vector<std::uint8_t>(h, 0), std::vector<std::uint8_t>(h, 0)};
+
     for (int iteration = 0; iteration < 12; ++iteration) {
         bool anyDeleted = false;
         for (int sub = 0; sub < 2; ++sub) {
-            const std::uint8_t bit = static_cast<std::uint8_t>(1 << sub);
-            deleted.clear();
-            for (const Pending& p : pending[sub]) {
-                queued[p.index] &= static_cast<std::uint8_t>(~bit);
-                if (done[sub][p.row] || image[p.index] != 0) continue;
-                if (tables.deletable[sub][BlackMask(image + p.index, w)]) {
-                    deleted.push_back(p);
-                    rowDeleted[p.row] = 1;
-                }
-            }
-            pending[sub].clear();
+            std::copy(black, black + stride, above);
             for (int y = 1; y < h - 1; ++y) {
-                if (!rowDeleted[y]) done[sub][y] = 1;
-                rowDeleted[y] = 0;
-            }
-            if (deleted.empty()) continue;
-            anyDeleted = true;
-            for (const Pending& p : deleted) image[p.index] = 255;
-            for (const Pending& p : deleted) {
-                const int x = p.index - p.row * w;
-                for (int k = 0; k < 8; ++k) {
-                    const int n = p.index + around[k];
-                    const int ny = p.row + (k == 0 || k == 1 || k == 7 ? -1 : k >= 3 && k <= 5 ? 1 : 0);
-                    const int nx = x + (k >= 1 && k <= 3 ? 1 : k >= 5 ? -1 : 0);
-                    if (image[n] != 0 || nx < 1 || nx > w - 2 || ny < 1 || ny > h - 2) continue;
-                    for (int t = 0; t < 2; ++t) {
-                        if ((queued[n] >> t & 1) || done[t][ny]) continue;
-                        queued[n] |= static_cast<std::uint8_t>(1 << t);
-                        pending[t].push_back({n, ny});
-                    }
+                Word* const row = black + static_cast<std::size_t>(y) * stride;
+                const Word* const below = row + stride;
+                if (done[sub][y]) {
+                    std::copy(row, row + stride, above);
+                    continue;
                 }
+                Word rowDeleted = 0;
+                for (int i = 1; i <= words; ++i) {
+                    deleted[i] = 0;
+                    const Word centre = row[i] & inner[i];
+                    if (centre == 0) continue;
+                    const Word n = above[i], ne = Right(above, i), e = Right(row, i), se = Right(below, i);
+                    const Word so = below[i], sw = Left(below, i), we = Left(row, i), nw = Left(above, i);
+                    if ((centre & ~(n & ne & e & se & so & sw & we & nw)) == 0) continue;  // no white neighbour
+                    // The second sub-pass reads the neighbours from S on.
+                    deleted[i] = centre & (sub == 0 ? Deletable(n, ne, e, se, so, sw, we, nw)
+                                                    : Deletable(so, sw, we, nw, n, ne, e, se));
+                    rowDeleted |= deleted[i];
+                }
+                std::copy(row, row + stride, above);
+                if (rowDeleted == 0) {
+                    done[sub][y] = 1;
+                    continue;
+                }
+                anyDeleted = true;
+                for (int i = 1; i <= words; ++i) row[i] &= ~deleted[i];
             }
         }
         if (!anyDeleted) break;
+    }
+
+    for (int y = 1; y < h - 1; ++y) {
+        const Word* const now = black + static_cast<std::size_t>(y) * stride + 1;
+        const Word* const was = start + static_cast<std::size_t>(y) * stride + 1;
+        const Pixels row = image + static_cast<std::size_t>(y) * w;
+        for (int i = 0; i < words; ++i)
+            for (Word gone = was[i] & ~now[i]; gone != 0; gone &= gone - 1) row[64 * i + std::countr_zero(gone)] = 255;
     }
     CleanSkeleton(image, s);
 }
@@ -124,16 +147,20 @@ void ThinRidges(Pixels image, Size s) {
 // In raster order and in place: a pixel's verdict sees the corners already removed.
 void CleanSkeleton(Pixels image, Size s) {
     const int w = s.width;
-    const bool* const corner = Tables().corner;
+    static const CornerTable table;
     for (int y = 1; y < s.height - 1; ++y) {
-        const Pixels row = image + y * w;
+        const Pixels row = image + static_cast<std::size_t>(y) * w;
         int x = 1;
         while (x < w - 1) {
-            if (x + 8 <= w - 1 && !AnyZeroByte(row + x)) {
-                x += 8;
-                continue;
+            if (x + 8 <= w - 1) {
+                const unsigned zero = ZeroBytes(row + x);
+                if (zero == 0) {
+                    x += 8;
+                    continue;
+                }
+                x += std::countr_zero(zero);
             }
-            if (row[x] == 0 && corner[BlackMask(row + x, w)]) row[x] = 255;
+            if (row[x] == 0 && table.corner[BlackMask(row + x, w)]) row[x] = 255;
             ++x;
         }
     }
