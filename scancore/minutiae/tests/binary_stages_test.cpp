@@ -1,0 +1,230 @@
+// The black-and-white stages against plain per-pixel forms of the same rules, on random
+// images of odd and tiny sizes: the fast paths (run labelling, whole-row sums, lists of
+// changing pixels) must give the same bytes everywhere, borders included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "scancore/minutiae/extract/stages.h"
+
+namespace vz::fp {
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+// --- plain forms: one pixel at a time, every window clipped ---
+
+void PlainMajorityFilter(Image& image, Size s) {
+    const int w = s.width, h = s.height;
+    Image out(image.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum = 0;
+            for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, h - 1); ++yy)
+                for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, w - 1); ++xx) sum += image[yy * w + xx];
+            const bool frame = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            out[y * w + x] = frame || sum >= 1152 ? 255 : 0;
+        }
+    image = out;
+}
+
+// Flood fill from every white reliable pixel in raster order, undone when it reaches the
+// frame, a row above its start, or a 33rd pixel.
+void PlainFillSmallHoles(const Image& orientation, Image& image, Size s) {
+    const int w = s.width, h = s.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int start = y * w + x;
+            if (image[start] != 255 || !Reliable(orientation[start])) continue;
+            std::vector<int> filled{start}, stack{start};
+            image[start] = 0;
+            bool undo = false;
+            while (!stack.empty() && !undo) {
+                const int p = stack.back();
+                stack.pop_back();
+                const int px = p % w, py = p / w;
+                if (px == 0 || py == 0 || px == w - 1 || py == h - 1) { undo = true; break; }
+                for (int q : {p - 1, p + 1, p - w, p + w}) {
+                    if (image[q] != 255) continue;
+                    if (q / w < y || filled.size() >= 32) { undo = true; break; }
+                    image[q] = 0;
+                    filled.push_back(q);
+                    stack.push_back(q);
+                }
+            }
+            if (undo)
+                for (int p : filled) image[p] = 255;
+        }
+}
+
+void PlainWhitenUnreliable(const Image& orientation, Image& image) {
+    for (std::size_t i = 0; i < image.size(); ++i)
+        if (orientation[i] & kUnreliable) image[i] = 255;
+}
+
+// The deletion masks, neighbours N, NE, E, SE, S, SW, W, NW from bit 0.
+bool PlainDeletable(int mask) {
+    static const int kList[] = {7,   14,  15,  28,  30,  31,  56,  60,  62,  63,  67,  88,  97,  99,  112, 120, 124,
+                                126, 131, 135, 143, 159, 191, 193, 195, 208, 216, 224, 225, 227, 240, 248, 252, 254};
+    return std::find(std::begin(kList), std::end(kList), mask) != std::end(kList);
+}
+
+void PlainCleanSkeleton(Image& image, Size s) {
+    const int w = s.width;
+    for (int y = 1; y < s.height - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            auto black = [&](int dx, int dy) { return image[(y + dy) * w + x + dx] == 0; };
+            if (!black(0, 0)) continue;
+            const bool n = black(0, -1), ne = black(1, -1), e = black(1, 0), se = black(1, 1);
+            const bool so = black(0, 1), sw = black(-1, 1), we = black(-1, 0), nw = black(-1, -1);
+            if ((we && !ne && !e && !se && (n || so)) || (e && !nw && !we && !sw && (n || so)) ||
+                (so && !nw && !n && !ne && (we || e)) || (n && !sw && !so && !se && (we || e)) ||
+                (n && we && (e || so)) || (e && so && (n || we)))
+                image[y * w + x] = 255;
+        }
+}
+
+// Two parallel sub-passes an iteration, at most 12; a row without a deletion in a
+// sub-pass is not looked at again by that sub-pass.
+void PlainThinRidges(Image& image, Size s) {
+    const int w = s.width, h = s.height;
+    if (w < 3 || h < 3) return;
+    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    std::vector<bool> done[2] = {std::vector<bool>(h), std::vector<bool>(h)};
+    for (int iteration = 0; iteration < 12; ++iteration) {
+        bool deleted = false;
+        for (int sub = 0; sub < 2; ++sub) {
+            const Image source = image;
+            for (int y = 1; y < h - 1; ++y) {
+                if (done[sub][y]) continue;
+                bool rowDeleted = false;
+                for (int x = 1; x < w - 1; ++x) {
+                    if (source[y * w + x] != 0) continue;
+                    int mask = 0;
+                    for (int b = 0; b < 8; ++b) {
+                        const int k = (b + 4 * sub) % 8;
+                        if (source[(y + dy[k]) * w + x + dx[k]] == 0) mask |= 1 << b;
+                    }
+                    if (PlainDeletable(mask)) {
+                        image[y * w + x] = 255;
+                        rowDeleted = true;
+                    }
+                }
+                if (!rowDeleted) done[sub][y] = true;
+                deleted = deleted || rowDeleted;
+            }
+        }
+        if (!deleted) break;
+    }
+    PlainCleanSkeleton(image, s);
+}
+
+// --- random images ---
+
+struct Shape {
+    int width, height;
+    int whitePercent;  // share of white pixels in the noise
+    int blob;          // side of the square blobs painted over the noise; 0: plain noise
+};
+
+// Sizes from the smallest the stages accept to odd ones above the usual margins.
+const Shape kShapes[] = {{3, 3, 50, 0},   {4, 7, 60, 0},   {7, 4, 40, 0},    {17, 5, 30, 0},   {5, 33, 70, 0},
+                         {40, 40, 20, 0}, {63, 41, 50, 0}, {63, 41, 75, 3},  {97, 64, 25, 5},  {128, 96, 55, 4},
+                         {101, 99, 15, 6}, {64, 120, 85, 2}};
+
+Image RandomBinary(const Shape& shape, std::mt19937& random) {
+    const int w = shape.width, h = shape.height;
+    Image image(static_cast<std::size_t>(w) * h);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (auto& v : image) v = percent(random) < shape.whitePercent ? 255 : 0;
+    if (shape.blob > 0) {
+        std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1);
+        for (int k = 0; k < w * h / (shape.blob * shape.blob * 4); ++k) {
+            const int x0 = px(random), y0 = py(random);
+            const std::uint8_t v = percent(random) < 50 ? 0 : 255;
+            for (int y = y0; y < std::min(y0 + shape.blob, h); ++y)
+                for (int x = x0; x < std::min(x0 + shape.blob, w); ++x) image[y * w + x] = v;
+        }
+    }
+    return image;
+}
+
+// Orientation bytes of every kind: reliable, flagged unreliable, and without orientation.
+Image RandomOrientation(std::size_t n, std::mt19937& random) {
+    Image orientation(n);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (auto& o : orientation) {
+        const int v = value(random);
+        o = static_cast<std::uint8_t>(v < 170 ? v % 120 : v < 220 ? (kUnreliable | v % 120) : 120 + v % 8);
+    }
+    return orientation;
+}
+
+TEST(MinutiaeBinaryStages, CleanupAndThinningMatchThePlainForms) {
+    std::mt19937 random(20261231);
+    for (const Shape& shape : kShapes) {
+        for (int round = 0; round < 4; ++round) {
+            const Size s{shape.width, shape.height};
+            const Image input = RandomBinary(shape, random);
+            const Image orientation = RandomOrientation(input.size(), random);
+            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " round " << round);
+
+            Image fast = input, plain = input;
+            MajorityFilter(fast.data(), s);
+            PlainMajorityFilter(plain, s);
+            ASSERT_EQ(fast, plain) << "majority";
+
+            // Holes are filled on the noise itself, where regions of every size meet.
+            fast = plain = input;
+            FillSmallHoles(orientation.data(), fast.data(), s);
+            PlainFillSmallHoles(orientation, plain, s);
+            ASSERT_EQ(fast, plain) << "holes";
+
+            WhitenUnreliable(fast.data(), orientation.data(), s);
+            PlainWhitenUnreliable(orientation, plain);
+            ASSERT_EQ(fast, plain) << "whiten";
+
+            fast = plain = input;
+            ThinRidges(fast.data(), s);
+            PlainThinRidges(plain, s);
+            ASSERT_EQ(fast, plain) << "thinning";
+
+            fast = plain = input;
+            CleanSkeleton(fast.data(), s);
+            PlainCleanSkeleton(plain, s);
+            ASSERT_EQ(fast, plain) << "skeleton";
+        }
+    }
+}
+
+// Grey values outside 0 and 255 count as white for thinning and as walls for hole
+// filling, and are kept as they are.
+TEST(MinutiaeBinaryStages, GreyPixelsAreKeptAndTreatedAsThePlainFormsTreatThem) {
+    std::mt19937 random(7);
+    const Shape shape{45, 37, 50, 3};
+    const Size s{shape.width, shape.height};
+    Image input = RandomBinary(shape, random);
+    std::uniform_int_distribution<int> grey(1, 254), percent(0, 99);
+    for (auto& v : input)
+        if (percent(random) < 10) v = static_cast<std::uint8_t>(grey(random));
+    const Image orientation = RandomOrientation(input.size(), random);
+
+    Image fast = input, plain = input;
+    FillSmallHoles(orientation.data(), fast.data(), s);
+    PlainFillSmallHoles(orientation, plain, s);
+    EXPECT_EQ(fast, plain);
+    fast = plain = input;
+    ThinRidges(fast.data(), s);
+    PlainThinRidges(plain, s);
+    EXPECT_EQ(fast, plain);
+    fast = plain = input;
+    MajorityFilter(fast.data(), s);
+    PlainMajorityFilter(plain, s);
+    EXPECT_EQ(fast, plain);
+}
+
+}  // namespace
+}  // namespace vz::fp
