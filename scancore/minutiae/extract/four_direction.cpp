@@ -39,7 +39,18 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
             [&](int y) { return !std::all_of(rowOf(y), rowOf(y) + width, [](std::uint8_t b) { return (b & 0x80) != 0; }); },
             [&](int y, const std::int32_t* sums) {
                 std::uint8_t* const o = rowOf(y);
-                for (int x = 0; x < width; ++x, sums += 4) {
+                int x = 0;
+                for (; x + 4 <= width; x += 4, sums += 16) {
+                    std::uint32_t four;
+                    __builtin_memcpy(&four, o + x, 4);
+                    if ((four & 0x80808080u) == 0x80808080u) continue;
+                    lanes::I4 s[4];
+                    lanes::Load(sums, s);
+                    const lanes::I4 e = lanes::EstimateOrientation<false>(s[0], s[1], s[2], s[3]).orientation;
+                    for (int i = 0; i < 4; ++i)
+                        if (!(o[x + i] & 0x80)) o[x + i] = static_cast<std::uint8_t>(e[i]);
+                }
+                for (; x < width; ++x, sums += 4) {
                     if (o[x] & 0x80) continue;
                     const std::int32_t s[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
                     o[x] = static_cast<std::uint8_t>(EstimateOrientationNarrow<false>(s).orientation);
@@ -52,7 +63,17 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
         [&](int y, const std::int32_t* sums) {
             std::uint8_t* const o = rowOf(y);
             std::uint8_t* const a = anisotropy + static_cast<std::size_t>(y) * width;
-            for (int x = 0; x < width; ++x, sums += 4) {
+            int x = 0;
+            for (; x + 4 <= width; x += 4, sums += 16) {
+                lanes::I4 s[4];
+                lanes::Load(sums, s);
+                const lanes::Estimate e = lanes::EstimateOrientation(s[0], s[1], s[2], s[3]);
+                for (int i = 0; i < 4; ++i) {
+                    o[x + i] = static_cast<std::uint8_t>((o[x + i] & 0x80) | e.orientation[i]);
+                    a[x + i] = static_cast<std::uint8_t>(e.anisotropy[i]);
+                }
+            }
+            for (; x < width; ++x, sums += 4) {
                 const std::int32_t s[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
                 const OrientationEstimate e = EstimateOrientationNarrow(s);
                 o[x] = static_cast<std::uint8_t>((o[x] & 0x80) | e.orientation);

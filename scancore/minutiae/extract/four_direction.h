@@ -126,6 +126,93 @@ inline OrientationEstimate EstimateOrientationNarrow(const std::int32_t s[4]) {
     }
 }
 
+// EstimateOrientationNarrow for four pixels at once, one in each lane, without branches.
+// Lanes whose result is set aside (a flat window, a ratio clipped) divide by 1 instead.
+namespace lanes {
+
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using D4 = double __attribute__((vector_size(32)));
+
+inline I4 Splat(std::int32_t v) { return I4{v, v, v, v}; }
+inline I4 Select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
+inline I4 Max(I4 a, I4 b) { return Select(a > b, a, b); }
+// As Quotient, lane by lane.
+inline I4 Quotient(I4 a, I4 b) {
+    return __builtin_convertvector(__builtin_convertvector(a, D4) / __builtin_convertvector(b, D4), I4);
+}
+// Diagonal, lane by lane: 0.01 as a double lies just above 1 / 100, so n * 0.01 rounds to
+// no less than n / 100 and, for n below 2^40, to less than the next whole number.
+inline I4 Diagonal(I4 sum) {
+    return __builtin_convertvector(__builtin_convertvector(sum * 71, D4) * 0.01, I4);
+}
+
+struct Estimate {
+    I4 orientation, anisotropy, mx;
+};
+
+template <bool Anisotropy = true>
+inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
+    const I4 mx = Max(Max(s0, s1), Max(s2, s3));
+    const I4 f = s0 + s1 + s2 + s3 - (mx << 2);
+    const I4 flat = f == 0;
+    const I4 v12 = s1 + s2, v23 = s2 + s3, v30 = s3 + s0, v01 = s0 + s1;
+    // The pair choices in the scalar order, a later one overriding an earlier one.
+    const I4 m2 = v23 < v12;
+    I4 best = Select(m2, v23, v12);
+    const I4 m3 = v30 < best;
+    best = Select(m3, v30, best);
+    const I4 m0 = v01 < best;
+    I4 sp = s1, sq = s2, sp60 = s3, sq60 = s0, base = Splat(45);
+    auto take = [&](I4 m, I4 p, I4 q, I4 p60, I4 q60, std::int32_t b) {
+        sp = Select(m, p, sp);
+        sq = Select(m, q, sq);
+        sp60 = Select(m, p60, sp60);
+        sq60 = Select(m, q60, sq60);
+        base = Select(m, Splat(b), base);
+    };
+    take(m2, s2, s3, s0, s1, 75);
+    take(m3, s3, s0, s1, s2, 105);
+    take(m0, s0, s1, s2, s3, 15);
+    const I4 numerator = (sp60 * 3 + sq - sq60 * 3 - sp) * 15;
+    const I4 offset = Select(flat, Splat(0), Quotient(numerator, Select(flat, Splat(1), f)));
+    I4 orientation = base + offset;
+    orientation = Select(orientation >= 120, orientation - 120, orientation);
+    orientation = Select(orientation < 0, orientation + 120, orientation);
+    orientation = Select(flat, Splat(127), orientation);
+    if constexpr (!Anisotropy) {
+        return {orientation, Splat(255), mx};
+    } else {
+        const I4 qLess = sq < sp;
+        I4 a = Select(qLess, sq, sp);
+        const I4 b = Select(qLess, sq60, sp60);
+        const I4 size = Select(offset < 0, -offset, offset);
+        const I4 g = Quotient((15 - size) * (b - a), Splat(30));
+        a = Max(a - g, Splat(0));
+        const I4 den = b + g;
+        I4 ratio = Quotient(a * 255, Select(den > 0, den, Splat(1)));
+        ratio = Select(a >= den, Splat(255), ratio);
+        ratio = Select(den < 0, Splat(0), ratio);
+        ratio = Select((den == 0) | flat, Splat(255), ratio);
+        return {orientation, ratio, mx};
+    }
+}
+
+// The sums of four pixels in a row, each as EstimateOrientation takes them (s[0]
+// horizontal, s[1] the scaled "\" diagonal, s[2] vertical, s[3] the scaled "/"), from
+// sums[4 * i + c] in PixelVariation order.
+inline void Load(const std::int32_t* sums, I4 s[4]) {
+    I4 r[4];
+    __builtin_memcpy(r, sums, sizeof r);
+    const I4 hv01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), hv23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const I4 dd01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), dd23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    s[0] = __builtin_shufflevector(hv01, hv23, 0, 1, 4, 5);
+    s[2] = __builtin_shufflevector(hv01, hv23, 2, 3, 6, 7);
+    s[1] = Diagonal(__builtin_shufflevector(dd01, dd23, 0, 1, 4, 5));
+    s[3] = Diagonal(__builtin_shufflevector(dd01, dd23, 2, 3, 6, 7));
+}
+
+}  // namespace lanes
+
 // Convenience for raw window sums in PixelVariation order (h, v, d1, d2).
 inline OrientationEstimate EstimateFromSums(const std::int32_t* sums) {
     const std::int64_t s[4] = {sums[0], std::int64_t(sums[2]) * 71 / 100, sums[1], std::int64_t(sums[3]) * 71 / 100};
