@@ -22,126 +22,113 @@ constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
 struct Bytes {
-    std::int32_t operator()(std::uint8_t v) const { return v; }
+    std::uint32_t operator()(std::uint8_t v) const { return v; }
 };
 
-// Sums over the windows of radius r of an image, clipped to it, one row after another from
-// the top: column sums kept as the window slides down (the row that enters is added, the
-// one that leaves subtracted, whole rows at a time), then prefix sums along the row. The
-// rows inside the window are kept as bytes in a ring, so the image may be overwritten
-// behind the window; widen turns a kept byte into the summed value.
+// Sums of an image over its top-left corners: row v holds at x the sum over the pixels
+// above row v and left of column x, so that a window's sum, clipped to the image, takes
+// four of them. Only the rows that windows of radius up to `reach` around the current row
+// take are kept, in a ring; the image rows are read as the windows reach them (fill(v,
+// scratch) gives row v's bytes, widen turns a byte into the summed value), so the rows
+// above may be overwritten by then. Unsigned, so that differences stay exact where the sums wrap.
 template <class Sum, class Widen = Bytes>
-class WindowRows {
+class CornerSums {
 public:
-    WindowRows(Size s, int r)
-        : w_(s.width), h_(s.height), r_(r), ringRows_(std::max(std::min(2 * r + 1, s.height), 1)),
-          ring_(static_cast<std::size_t>(ringRows_) * s.width), column_(s.width, 0), prefix_(s.width + 1, 0),
-          sums_(s.width), columns_(s.width) {
-        for (int x = 0; x < w_; ++x) columns_[x] = std::min(x + r, w_ - 1) - std::max(x - r, 0) + 1;
-    }
+    CornerSums(Size s, int reach)
+        : w_(s.width), h_(s.height), reach_(reach), ringRows_(std::max(std::min(2 * reach + 2, s.height + 1), 2)),
+          ring_(static_cast<std::size_t>(ringRows_) * (s.width + 1), 0), bytes_(s.width) {}
 
-    // The window sums along the next row. fill(y, bytes) writes row y's bytes as it enters.
+    // The corner sums at a window's first row and one past its last: the window from
+    // column x0 to x1 - 1 sums to (bottom[x1] - top[x1]) - (bottom[x0] - top[x0]).
+    struct Band {
+        const Sum *top, *bottom;
+        int rows;
+    };
+
+    // The band of the windows of radius r (r <= reach) around row y, which must not come
+    // before the rows asked for earlier.
     template <class Fill>
-    const Sum* Next(Fill&& fill) {
-        if (y_ == 0)
-            for (int v = 0; v < std::min(r_, h_); ++v) Enter(v, fill);
-        if (y_ > r_) Leave(y_ - r_ - 1);
-        if (y_ + r_ < h_) Enter(y_ + r_, fill);
-        rowsIn_ = std::min(y_ + r_, h_ - 1) - std::max(y_ - r_, 0) + 1;
-        ++y_;
-        AlongRow();
-        return sums_.data();
-    }
-
-    // Pixels in the windows along the row Next gave last: rows in them times columns[x].
-    int RowsIn() const { return rowsIn_; }
-    const std::int32_t* Columns() const { return columns_.data(); }
-    int LargestCount() const { return rowsIn_ * std::min(w_, 2 * r_ + 1); }
-
-private:
-    std::uint8_t* Slot(int y) { return &ring_[static_cast<std::size_t>(y % ringRows_) * w_]; }
-
-    // The loops work on local copies of the members: the stores could otherwise alias them.
-    template <class Fill>
-    void Enter(int y, Fill& fill) {
-        std::uint8_t* row = Slot(y);
-        fill(y, row);
-        Sum* col = column_.data();
-        const int w = w_;
-        for (int x = 0; x < w; ++x) col[x] += Widen{}(row[x]);
-    }
-
-    void Leave(int y) {
-        const std::uint8_t* row = Slot(y);
-        Sum* col = column_.data();
-        const int w = w_;
-        for (int x = 0; x < w; ++x) col[x] -= Widen{}(row[x]);
-    }
-
-    void AlongRow() {
-        Sum* p = prefix_.data();
-        const Sum* col = column_.data();
-        Sum* sums = sums_.data();
-        const int w = w_, r = r_;
-        for (int x = 0; x < w; ++x) p[x + 1] = p[x] + col[x];
-        const int lead = std::min(r, w), tail = std::max(w - r, lead);  // clipped left of lead, right from tail
-        for (int x = 0; x < lead; ++x) sums[x] = p[std::min(x + r + 1, w)];
-        for (int x = lead; x < tail; ++x) sums[x] = p[x + r + 1] - p[x - r];
-        for (int x = tail; x < w; ++x) sums[x] = p[w] - p[std::max(x - r, 0)];
-    }
-
-    int w_, h_, r_, ringRows_, y_ = 0, rowsIn_ = 0;
-    std::vector<std::uint8_t> ring_;
-    std::vector<Sum> column_, prefix_, sums_;
-    std::vector<std::int32_t> columns_;
-};
-
-// Window means of an image at radius r, a row at a time from the top.
-class MeanRows {
-public:
-    MeanRows(ConstPixels image, Size s, int r) : image_(image), w_(s.width), sums_(s, r), mean_(s.width) {}
-
-    // The means along the next row; the image rows below it must still be as they were.
-    const std::uint8_t* Next() {
-        const std::int32_t* sums = sums_.Next([this](int y, std::uint8_t* row) {
-            const std::uint8_t* in = image_ + static_cast<std::size_t>(y) * w_;
-            std::copy(in, in + w_, row);
-        });
-        std::uint8_t* mean = mean_.data();
-        const std::int32_t* columns = sums_.Columns();
-        const int w = w_, rows = sums_.RowsIn();
-        if (sums_.LargestCount() < kFloatCount)
-            for (int x = 0; x < w; ++x) mean[x] = static_cast<std::uint8_t>(FloorDivide(sums[x], rows * columns[x]));
-        else
-            for (int x = 0; x < w; ++x) mean[x] = static_cast<std::uint8_t>(sums[x] / (rows * columns[x]));
-        return mean;
+    Band Around(int y, int r, Fill&& fill) {
+        Reach(y, fill);
+        const int lo = std::max(y - r, 0), hi = std::min(y + r + 1, h_);
+        return {Slot(lo), Slot(hi), hi - lo};
     }
 
 private:
-    ConstPixels image_;
-    int w_;
-    WindowRows<std::int32_t> sums_;
-    std::vector<std::uint8_t> mean_;
+    Sum* Slot(int v) { return &ring_[static_cast<std::size_t>(v % ringRows_) * (w_ + 1)]; }
+
+    // The loops work on local copies of the members, which their stores could otherwise alias.
+    template <class Fill>
+    void Reach(int y, Fill& fill) {
+        const int w = w_, last = std::min(y + reach_ + 1, h_);
+        for (; rows_ < last; ++rows_) {
+            const std::uint8_t* bytes = fill(rows_, bytes_.data());
+            const Sum* above = Slot(rows_);
+            Sum* row = Slot(rows_ + 1);
+            Sum run = 0;
+            row[0] = 0;
+            for (int x = 0; x < w; ++x) {
+                run += Widen{}(bytes[x]);
+                row[x + 1] = above[x + 1] + run;
+            }
+        }
+    }
+
+    int w_, h_, reach_, ringRows_, rows_ = 0;  // rows_: the last row made
+    std::vector<Sum> ring_;
+    std::vector<std::uint8_t> bytes_;
 };
+
+// The means of the windows of radius r along a band, into out.
+void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
+    const std::uint32_t *top = band.top, *bottom = band.bottom;
+    const int rows = band.rows;
+    auto sum = [=](int x) {
+        const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
+        return static_cast<int>((bottom[x1] - top[x1]) - (bottom[x0] - top[x0]));
+    };
+    auto count = [=](int x) { return rows * (std::min(x + r + 1, w) - std::max(x - r, 0)); };
+    if (rows * std::min(2 * r + 1, w) >= kFloatCount) {
+        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(sum(x) / count(x));
+        return;
+    }
+    const int lead = std::min(r, w), tail = std::max(w - r, lead), inner = rows * (2 * r + 1);
+    for (int x = 0; x < lead; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
+    for (int x = lead; x < tail; ++x) {  // whole windows
+        const std::uint32_t s = (bottom[x + r + 1] - top[x + r + 1]) - (bottom[x - r] - top[x - r]);
+        out[x] = static_cast<std::uint8_t>(FloorDivide(static_cast<int>(s), inner));
+    }
+    for (int x = tail; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
+}
 
 // A pixel's reliable flag in the low half and its reliable edge flag in the high half, so
-// one running sum counts both.
+// one sum counts both.
 constexpr std::uint8_t kReliableCode = 1, kReliableEdgeCode = 2;
 struct ReliableAndEdge {
-    std::int64_t operator()(std::uint8_t code) const {
-        return static_cast<std::int64_t>(code & kReliableCode) | (static_cast<std::int64_t>(code >> 1) << 32);
+    std::uint64_t operator()(std::uint8_t code) const {
+        return static_cast<std::uint64_t>(code & kReliableCode) | (static_cast<std::uint64_t>(code >> 1) << 32);
     }
+};
+
+// Rows of an image as they stand.
+struct RowsOf {
+    ConstPixels image;
+    int width;
+    const std::uint8_t* operator()(int v, std::uint8_t*) const { return image + static_cast<std::size_t>(v) * width; }
 };
 
 }  // namespace
 
 void ThresholdByMeans(ConstPixels orientation, Pixels work, ConstPixels image, Size s) {
     const int w = s.width;
-    MeanRows m7(image, s, 3), m15(image, s, 7);
+    CornerSums<std::uint32_t> corners(s, 7);
+    const RowsOf rows{image, w};
+    std::vector<std::uint8_t> m7(w), m15(w);
     for (int y = 0; y < s.height; ++y) {
-        const std::uint8_t *a = m7.Next(), *b = m15.Next();
+        MeansOfRow(corners.Around(y, 3, rows), 3, w, m7.data());
+        MeansOfRow(corners.Around(y, 7, rows), 7, w, m15.data());
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *v = image + row;
+        const std::uint8_t *o = orientation + row, *v = image + row, *a = m7.data(), *b = m15.data();
         std::uint8_t* out = work + row;
         for (int x = 0; x < w; ++x) {  // a store at every pixel, which the compiler vectorises
             const std::uint8_t t = v[x] >= (a[x] + b[x]) / 2 ? 255 : 0;
@@ -167,19 +154,20 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
             out[x] = static_cast<std::uint8_t>((reliable ? kReliableCode : 0) | (reliable && edge ? kReliableEdgeCode : 0));
         }
     }
-    WindowRows<std::int64_t, ReliableAndEdge> sums(s, r);
+    CornerSums<std::uint64_t, ReliableAndEdge> corners(s, r);
+    const RowsOf codes{code.data(), w};
     for (int y = 0; y < h; ++y) {
-        const std::int64_t* packed = sums.Next([&code, w](int v, std::uint8_t* row) {
-            const std::uint8_t* in = code.data() + static_cast<std::size_t>(v) * w;
-            std::copy(in, in + w, row);
-        });
+        const auto band = corners.Around(y, r, codes);
+        const std::uint64_t *top = band.top, *bottom = band.bottom;
+        const bool viaFloat = band.rows * std::min(2 * r + 1, w) < kFloatCount;
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t* o = orientation + row;
         std::uint8_t* out = work + row;
-        const bool viaFloat = sums.LargestCount() < kFloatCount;
         for (int x = 0; x < w; ++x) {
             if (!Reliable(o[x])) continue;
-            const int reliable = static_cast<int>(packed[x] & 0xffffffff), edges = static_cast<int>(packed[x] >> 32);
+            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
+            const std::uint64_t packed = (bottom[x1] - top[x1]) - (bottom[x0] - top[x0]);
+            const int reliable = static_cast<int>(packed & 0xffffffff), edges = static_cast<int>(packed >> 32);
             int e = 0;
             if (reliable > 0) {
                 e = viaFloat ? FloorDivide(edges * 255, reliable) : edges * 255 / reliable;
@@ -192,18 +180,23 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
 
 void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, Size s) {
     const int w = s.width;
-    // The means read the rows below the one being written: each keeps the rows it still needs.
-    MeanRows m7(image, s, 3), m11(image, s, 5), m15(image, s, 7);
+    // The corner sums read each row before it is overwritten.
+    CornerSums<std::uint32_t> corners(s, 7);
+    const RowsOf rows{image, w};
+    std::vector<std::uint8_t> m7(w), m11(w), m15(w);
     for (int y = 0; y < s.height; ++y) {
-        const std::uint8_t *a = m7.Next(), *b = m11.Next(), *c = m15.Next();
+        MeansOfRow(corners.Around(y, 3, rows), 3, w, m7.data());
+        MeansOfRow(corners.Around(y, 5, rows), 5, w, m11.data());
+        MeansOfRow(corners.Around(y, 7, rows), 7, w, m15.data());
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *d = density + row;
+        const std::uint8_t *o = orientation + row, *d = density + row, *a = m7.data(), *b = m11.data(), *c = m15.data();
         std::uint8_t* v = image + row;
         for (int x = 0; x < w; ++x) {
-            const int near = a[x], middle = b[x], far = c[x];  // read unconditionally, so the loop vectorises
-            const int mean = d[x] >= 130 ? near : d[x] >= 115 ? middle : far;
-            const std::uint8_t t = v[x] < mean ? 0 : 255;
-            v[x] = Reliable(o[x]) ? t : v[x];
+            // Bytes throughout, all read unconditionally: the loop vectorises.
+            const std::uint8_t near = a[x], middle = b[x], far = c[x], value = v[x];
+            const std::uint8_t mean = d[x] >= 130 ? near : d[x] >= 115 ? middle : far;
+            const std::uint8_t t = value < mean ? 0 : 255;
+            v[x] = Reliable(o[x]) ? t : value;
         }
     }
 }

@@ -17,87 +17,83 @@ constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
 struct Bytes {
-    std::int32_t operator()(std::uint8_t v) const { return v; }
+    std::uint32_t operator()(std::uint8_t v) const { return v; }
 };
 
-// Sums over the windows of radius r of an image, clipped to it, one row after another from
-// the top: column sums kept as the window slides down (the row that enters is added, the
-// one that leaves subtracted, whole rows at a time), then prefix sums along the row. The
-// rows inside the window are kept as bytes in a ring, so the image may be overwritten
-// behind the window; widen turns a kept byte into the summed value.
+// Sums of an image over its top-left corners: row v holds at x the sum over the pixels
+// above row v and left of column x, so that a window's sum, clipped to the image, takes
+// four of them. Only the rows that windows of radius up to `reach` around the current row
+// take are kept, in a ring; the image rows are read as the windows reach them (fill(v,
+// scratch) gives row v's bytes, widen turns a byte into the summed value), so the rows
+// above may be overwritten by then. Unsigned, so that differences stay exact where the sums wrap.
 template <class Sum, class Widen = Bytes>
-class WindowRows {
+class CornerSums {
 public:
-    WindowRows(Size s, int r)
-        : w_(s.width), h_(s.height), r_(r), ringRows_(std::max(std::min(2 * r + 1, s.height), 1)),
-          ring_(static_cast<std::size_t>(ringRows_) * s.width), column_(s.width, 0), prefix_(s.width + 1, 0),
-          sums_(s.width), columns_(s.width) {
-        for (int x = 0; x < w_; ++x) columns_[x] = std::min(x + r, w_ - 1) - std::max(x - r, 0) + 1;
-    }
+    CornerSums(Size s, int reach)
+        : w_(s.width), h_(s.height), reach_(reach), ringRows_(std::max(std::min(2 * reach + 2, s.height + 1), 2)),
+          ring_(static_cast<std::size_t>(ringRows_) * (s.width + 1), 0), bytes_(s.width) {}
 
-    // The window sums along the next row. fill(y, bytes) writes row y's bytes as it enters.
+    // The corner sums at a window's first row and one past its last: the window from
+    // column x0 to x1 - 1 sums to (bottom[x1] - top[x1]) - (bottom[x0] - top[x0]).
+    struct Band {
+        const Sum *top, *bottom;
+        int rows;
+    };
+
+    // The band of the windows of radius r (r <= reach) around row y, which must not come
+    // before the rows asked for earlier.
     template <class Fill>
-    const Sum* Next(Fill&& fill) {
-        if (y_ == 0)
-            for (int v = 0; v < std::min(r_, h_); ++v) Enter(v, fill);
-        if (y_ > r_) Leave(y_ - r_ - 1);
-        if (y_ + r_ < h_) Enter(y_ + r_, fill);
-        rowsIn_ = std::min(y_ + r_, h_ - 1) - std::max(y_ - r_, 0) + 1;
-        ++y_;
-        AlongRow();
-        return sums_.data();
+    Band Around(int y, int r, Fill&& fill) {
+        Reach(y, fill);
+        const int lo = std::max(y - r, 0), hi = std::min(y + r + 1, h_);
+        return {Slot(lo), Slot(hi), hi - lo};
     }
-
-    // Pixels in the windows along the row Next gave last: rows in them times columns[x].
-    int RowsIn() const { return rowsIn_; }
-    const std::int32_t* Columns() const { return columns_.data(); }
-    int LargestCount() const { return rowsIn_ * std::min(w_, 2 * r_ + 1); }
 
 private:
-    std::uint8_t* Slot(int y) { return &ring_[static_cast<std::size_t>(y % ringRows_) * w_]; }
+    Sum* Slot(int v) { return &ring_[static_cast<std::size_t>(v % ringRows_) * (w_ + 1)]; }
 
-    // The loops work on local copies of the members: the stores could otherwise alias them.
+    // The loops work on local copies of the members, which their stores could otherwise alias.
     template <class Fill>
-    void Enter(int y, Fill& fill) {
-        std::uint8_t* row = Slot(y);
-        fill(y, row);
-        Sum* col = column_.data();
-        const int w = w_;
-        for (int x = 0; x < w; ++x) col[x] += Widen{}(row[x]);
+    void Reach(int y, Fill& fill) {
+        const int w = w_, last = std::min(y + reach_ + 1, h_);
+        for (; rows_ < last; ++rows_) {
+            const std::uint8_t* bytes = fill(rows_, bytes_.data());
+            const Sum* above = Slot(rows_);
+            Sum* row = Slot(rows_ + 1);
+            Sum run = 0;
+            row[0] = 0;
+            for (int x = 0; x < w; ++x) {
+                run += Widen{}(bytes[x]);
+                row[x + 1] = above[x + 1] + run;
+            }
+        }
     }
 
-    void Leave(int y) {
-        const std::uint8_t* row = Slot(y);
-        Sum* col = column_.data();
-        const int w = w_;
-        for (int x = 0; x < w; ++x) col[x] -= Widen{}(row[x]);
-    }
-
-    void AlongRow() {
-        Sum* p = prefix_.data();
-        const Sum* col = column_.data();
-        Sum* sums = sums_.data();
-        const int w = w_, r = r_;
-        for (int x = 0; x < w; ++x) p[x + 1] = p[x] + col[x];
-        const int lead = std::min(r, w), tail = std::max(w - r, lead);  // clipped left of lead, right from tail
-        for (int x = 0; x < lead; ++x) sums[x] = p[std::min(x + r + 1, w)];
-        for (int x = lead; x < tail; ++x) sums[x] = p[x + r + 1] - p[x - r];
-        for (int x = tail; x < w; ++x) sums[x] = p[w] - p[std::max(x - r, 0)];
-    }
-
-    int w_, h_, r_, ringRows_, y_ = 0, rowsIn_ = 0;
-    std::vector<std::uint8_t> ring_;
-    std::vector<Sum> column_, prefix_, sums_;
-    std::vector<std::int32_t> columns_;
+    int w_, h_, reach_, ringRows_, rows_ = 0;  // rows_: the last row made
+    std::vector<Sum> ring_;
+    std::vector<std::uint8_t> bytes_;
 };
 
-void MeansOfRow(const std::int32_t* sums, const WindowRows<std::int32_t>& window, int w, std::uint8_t* out) {
-    const std::int32_t* columns = window.Columns();
-    const int rows = window.RowsIn();
-    if (window.LargestCount() < kFloatCount)
-        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sums[x], rows * columns[x]));
-    else
-        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(sums[x] / (rows * columns[x]));
+// The means of the windows of radius r along a band, into out.
+void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
+    const std::uint32_t *top = band.top, *bottom = band.bottom;
+    const int rows = band.rows;
+    auto sum = [=](int x) {
+        const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
+        return static_cast<int>((bottom[x1] - top[x1]) - (bottom[x0] - top[x0]));
+    };
+    auto count = [=](int x) { return rows * (std::min(x + r + 1, w) - std::max(x - r, 0)); };
+    if (rows * std::min(2 * r + 1, w) >= kFloatCount) {
+        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(sum(x) / count(x));
+        return;
+    }
+    const int lead = std::min(r, w), tail = std::max(w - r, lead), inner = rows * (2 * r + 1);
+    for (int x = 0; x < lead; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
+    for (int x = lead; x < tail; ++x) {  // whole windows
+        const std::uint32_t s = (bottom[x + r + 1] - top[x + r + 1]) - (bottom[x - r] - top[x - r]);
+        out[x] = static_cast<std::uint8_t>(FloorDivide(static_cast<int>(s), inner));
+    }
+    for (int x = tail; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
 }
 
 }  // namespace
@@ -123,28 +119,25 @@ void Box3Filter(Pixels img, Size s) {
 
 void BoxMean(Pixels img, Size s, int r) {
     const int w = s.width;
-    WindowRows<std::int32_t> window(s, r);
-    for (int y = 0; y < s.height; ++y) {
-        const std::int32_t* sums = window.Next([img, w](int v, std::uint8_t* row) {
-            const std::uint8_t* in = img + static_cast<std::size_t>(v) * w;
-            std::copy(in, in + w, row);
-        });
-        MeansOfRow(sums, window, w, img + static_cast<std::size_t>(y) * w);
-    }
+    CornerSums<std::uint32_t> corners(s, r);
+    const auto rows = [img, w](int v, std::uint8_t*) -> const std::uint8_t* { return img + static_cast<std::size_t>(v) * w; };
+    for (int y = 0; y < s.height; ++y)
+        MeansOfRow(corners.Around(y, r, rows), r, w, img + static_cast<std::size_t>(y) * w);
 }
 
 // work holds the local mean of image; the mean absolute deviation around it sets the
 // range that is stretched to 0..255.
 void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
     const int w = s.width;
+    CornerSums<std::uint32_t> corners(s, r);
+    const auto deviations = [work, image, w](int v, std::uint8_t* row) -> const std::uint8_t* {
+        const std::uint8_t *m = work + static_cast<std::size_t>(v) * w, *i = image + static_cast<std::size_t>(v) * w;
+        for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(std::abs(int(m[x]) - int(i[x])));
+        return row;
+    };
     std::vector<std::uint8_t> mad(w);
-    WindowRows<std::int32_t> window(s, r);
     for (int y = 0; y < s.height; ++y) {
-        const std::int32_t* sums = window.Next([work, image, w](int v, std::uint8_t* row) {
-            const std::uint8_t *m = work + static_cast<std::size_t>(v) * w, *i = image + static_cast<std::size_t>(v) * w;
-            for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(std::abs(int(m[x]) - int(i[x])));
-        });
-        MeansOfRow(sums, window, w, mad.data());
+        MeansOfRow(corners.Around(y, r, deviations), r, w, mad.data());
         std::uint8_t* m = work + static_cast<std::size_t>(y) * w;
         const std::uint8_t* v = image + static_cast<std::size_t>(y) * w;
         const std::uint8_t* d = mad.data();
