@@ -66,7 +66,7 @@ int CellAgreement(int a, int b, int tolerance) {
     return 60 - f;
 }
 
-constexpr int kXBins = 256;
+constexpr int kXBins = 32;  // a few minutiae a bin: few steps to a window's start, a short count to sum
 
 // Minutiae of either record with a partner in the other, for two angle limits at once
 // (bit 0 of a mark for `looseLimit`, bit 1 for `strictLimit`). Agreement is symmetric,
@@ -76,15 +76,14 @@ Agreement CountAgreeing(const FeatureRecord& a, const FeatureRecord& b, int dist
     Agreement out;
     const int na = std::min<int>(a.minutiaCount, kMaxMinutiae), nb = std::min<int>(b.minutiaCount, kMaxMinutiae);
     if (na == 0 || nb == 0 || distance < 0) return out;
-    // b's minutiae filed by x in bins wider than `distance`: a partner lies in the bin of
-    // the minutia's x or in a neighbour (one bin holds all when the bins would be too many).
+    // b's minutiae in order of x: a counting sort on bins of x, then an insertion sort that
+    // only ever moves entries within their bin.
     int minX = b.minutiae[0].x, maxX = minX;
     for (int j = 1; j < nb; ++j) {
         minX = std::min<int>(minX, b.minutiae[j].x);
         maxX = std::max<int>(maxX, b.minutiae[j].x);
     }
     int shift = 0;
-    while (shift < 17 && (1 << shift) <= distance) ++shift;
     while (((maxX - minX) >> shift) >= kXBins) ++shift;
     const int bins = ((maxX - minX) >> shift) + 1;
     std::uint8_t start[kXBins + 1] = {}, binOf[kMaxMinutiae];
@@ -102,17 +101,31 @@ Agreement CountAgreeing(const FeatureRecord& a, const FeatureRecord& b, int dist
         ys[k] = b.minutiae[j].y;
         angles[k] = b.minutiae[j].angle;
     }
+    for (int k = 1; k < nb; ++k) {
+        const int x = xs[k], y = ys[k], angle = angles[k];
+        int i = k;
+        for (; i > 0 && xs[i - 1] > x; --i) {
+            xs[i] = xs[i - 1];
+            ys[i] = ys[i - 1];
+            angles[i] = angles[i - 1];
+        }
+        xs[i] = x;
+        ys[i] = y;
+        angles[i] = angle;
+    }
     const long d2 = static_cast<long>(distance) * distance;
     std::uint8_t markB[kMaxMinutiae] = {};
     int looseA = 0, strictA = 0;
     for (int i = 0; i < na; ++i) {
         const MinutiaRecord& m = a.minutiae[i];
-        const int bin = (m.x - minX) >> shift;
-        const int lo = std::max(bin - 1, 0), hi = std::min(bin + 1, bins - 1);
-        if (lo > hi) continue;
-        // Without a branch a candidate: whether one is near is anyone's guess.
+        const long lowX = static_cast<long>(m.x) - distance, highX = static_cast<long>(m.x) + distance;
+        const long first = (lowX - minX) >> shift;
+        if (first >= bins) continue;
+        int k = first < 0 ? 0 : start[first];
+        while (k < nb && xs[k] < lowX) ++k;
+        // Within the window without a branch a candidate: whether one is near is anyone's guess.
         int mark = 0;
-        for (int k = start[lo]; k < start[hi + 1]; ++k) {
+        for (; k < nb && xs[k] <= highX; ++k) {
             const long dx = m.x - xs[k], dy = m.y - ys[k];
             int d = m.angle > angles[k] ? m.angle - angles[k] : angles[k] - m.angle;  // DirectionDifference of 0..255
             d = d >= kTurn ? d - kTurn : d;
