@@ -178,11 +178,25 @@ void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::in
         const std::int32_t* in = column + (x + r - g.x0) * K;
         const std::int32_t* leave = column + (x - r - 1 - g.x0) * K;
         std::int32_t* o = out + x * K;
-        for (int i = 0; i <= (to - x) * K; i += K)
-            for (int c = 0; c < K; ++c) {
-                s[c] += static_cast<std::uint32_t>(in[i + c]) - static_cast<std::uint32_t>(leave[i + c]);
-                o[i + c] = static_cast<std::int32_t>(s[c]);
+        if constexpr (K == 4) {
+            // Four channels side by side: one vector sum.
+            using U4 = std::uint32_t __attribute__((vector_size(16)));
+            U4 v = {s[0], s[1], s[2], s[3]};
+            for (int i = 0; i <= (to - x) * K; i += K) {
+                U4 a, b;
+                __builtin_memcpy(&a, in + i, sizeof a);
+                __builtin_memcpy(&b, leave + i, sizeof b);
+                v += a - b;
+                __builtin_memcpy(o + i, &v, sizeof v);
             }
+            for (int c = 0; c < K; ++c) s[c] = v[c];
+        } else {
+            for (int i = 0; i <= (to - x) * K; i += K)
+                for (int c = 0; c < K; ++c) {
+                    s[c] += static_cast<std::uint32_t>(in[i + c]) - static_cast<std::uint32_t>(leave[i + c]);
+                    o[i + c] = static_cast<std::int32_t>(s[c]);
+                }
+        }
         ch = to + r;
         cl = to - r;
         x = to + 1;
