@@ -1,6 +1,7 @@
 // Cleans the black-and-white image for thinning: majority vote, small holes filled,
 // unreliable regions turned white.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,38 @@
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
+
+namespace {
+
+// Inner loops of this fixed length over restrict parameters become vector code even
+// where the compiler vectorises only loops that need no scalar remainder.
+constexpr int kLanes = 16;
+
+void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict above,
+                const std::uint8_t* __restrict row, const std::uint8_t* __restrict below, int n) {
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes)
+        for (int k = 0; k < kLanes; ++k) column[x + k] = static_cast<std::uint16_t>(above[x + k] + row[x + k] + below[x + k]);
+    for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
+}
+
+// Pixels 1 .. n - 2 of a row from the column sums: 255 where the 3 x 3 sum reaches 1152.
+void Vote(std::uint8_t* __restrict row, const std::uint16_t* __restrict column, int n) {
+    int x = 1;
+    for (; x + kLanes <= n - 1; x += kLanes)
+        for (int k = 0; k < kLanes; ++k) row[x + k] = column[x + k - 1] + column[x + k] + column[x + k + 1] >= 1152 ? 255 : 0;
+    for (; x < n - 1; ++x) row[x] = column[x - 1] + column[x] + column[x + 1] >= 1152 ? 255 : 0;
+}
+
+// Bit 7 of the orientation set: 255, by or-ing in the byte's sign spread over all bits.
+void Whiten(std::uint8_t* __restrict image, const std::uint8_t* __restrict orientation, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+        for (std::size_t k = 0; k < kLanes; ++k) image[i + k] |= static_cast<std::uint8_t>(-(orientation[i + k] >> 7));
+    for (; i < n; ++i) image[i] |= static_cast<std::uint8_t>(-(orientation[i] >> 7));
+}
+
+}  // namespace
 
 // Row by row in place: the three-row column sums are taken before the row is
 // overwritten, and a copy of it serves as the row above for the next one.
@@ -17,16 +50,13 @@ void MajorityFilter(Pixels image, Size s) {
         std::fill(image, image + static_cast<std::size_t>(w) * h, 255);
         return;
     }
-    std::vector<std::uint8_t> aboveStore(image, image + w);
-    std::vector<std::uint16_t> columnStore(w);
-    std::uint8_t* __restrict above = aboveStore.data();
-    std::uint16_t* __restrict column = columnStore.data();
+    std::vector<std::uint8_t> above(image, image + w);
+    std::vector<std::uint16_t> column(w);
     for (int y = 1; y < h - 1; ++y) {
-        std::uint8_t* __restrict row = image + static_cast<std::size_t>(y) * w;
-        const std::uint8_t* __restrict below = row + w;
-        for (int x = 0; x < w; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
-        std::memcpy(above, row, w);
-        for (int x = 1; x < w - 1; ++x) row[x] = column[x - 1] + column[x] + column[x + 1] >= 1152 ? 255 : 0;
+        const Pixels row = image + static_cast<std::size_t>(y) * w;
+        ColumnSums(column.data(), above.data(), row, row + w, w);
+        std::memcpy(above.data(), row, w);
+        Vote(row, column.data(), w);
         row[0] = row[w - 1] = 255;
     }
     std::fill(image, image + w, 255);
@@ -39,12 +69,12 @@ namespace {
 // set holds what decides its fill: its size, whether it reaches the frame, its top row
 // and whether a reliable pixel lies in that row.
 struct WhiteRun {
-    std::int16_t x0, x1, y;
+    std::int16_t x0, x1, y, top;
+    int parent, size;
     bool frame, reliableTop;
-    int parent, size, top;
 };
 
-int RootOf(std::vector<WhiteRun>& runs, int i) {
+int RootOf(WhiteRun* runs, int i) {
     while (runs[i].parent != i) {
         runs[i].parent = runs[runs[i].parent].parent;
         i = runs[i].parent;
@@ -52,7 +82,7 @@ int RootOf(std::vector<WhiteRun>& runs, int i) {
     return i;
 }
 
-void Join(std::vector<WhiteRun>& runs, int a, int b) {
+void Join(WhiteRun* runs, int a, int b) {
     a = RootOf(runs, a);
     b = RootOf(runs, b);
     if (a == b) return;
@@ -60,6 +90,31 @@ void Join(std::vector<WhiteRun>& runs, int a, int b) {
     runs[b].parent = a;
     runs[a].size += runs[b].size;
     runs[a].frame = runs[a].frame || runs[b].frame;
+}
+
+using Word = std::uint64_t;
+
+// Bit k set where byte k of the eight at p is 255.
+unsigned WhiteBytes(ConstPixels p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    v = ~v;  // white bytes become zero
+    const std::uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | v) & 0x8080808080808080ULL;
+    std::uint64_t zero = (~nonzero & 0x8080808080808080ULL) >> 7;
+    if constexpr (std::endian::native == std::endian::big) zero = __builtin_bswap64(zero);
+    return static_cast<unsigned>((zero * 0x0102040810204080ULL) >> 56);  // byte k's bit to bit k
+}
+
+// The first pixel from x on whose bit is `value`; 64 * words when there is none.
+int NextBit(const Word* bits, int words, int x, bool value) {
+    int i = x >> 6;
+    if (i >= words) return 64 * words;
+    Word m = (value ? bits[i] : ~bits[i]) & (~Word{0} << (x & 63));
+    while (m == 0) {
+        if (++i == words) return 64 * words;
+        m = value ? bits[i] : ~bits[i];
+    }
+    return 64 * i + std::countr_zero(m);
 }
 
 }  // namespace
@@ -71,44 +126,56 @@ void Join(std::vector<WhiteRun>& runs, int a, int b) {
 void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     const int w = s.width, h = s.height;
     constexpr int kMaxHole = 32;
-    std::vector<WhiteRun> runs;
-    runs.reserve(static_cast<std::size_t>(h) * 48);
+    const int words = (w + 63) / 64;
+    std::vector<Word> white(words);
+    std::vector<WhiteRun> store;
+    store.reserve(static_cast<std::size_t>(h) * 48);
     int previous = 0;  // first run of the row above
     for (int y = 0; y < h; ++y) {
         const ConstPixels row = image + static_cast<std::size_t>(y) * w;
-        const int first = static_cast<int>(runs.size());
+        for (int i = 0; i < words; ++i) {
+            Word bits = 0;
+            if (64 * i + 64 <= w) {
+                for (int k = 0; k < 8; ++k) bits |= static_cast<Word>(WhiteBytes(row + 64 * i + 8 * k)) << (8 * k);
+            } else {
+                for (int x = 64 * i; x < w; ++x) bits |= static_cast<Word>(row[x] == 255) << (x & 63);
+            }
+            white[i] = bits;
+        }
+        const int first = static_cast<int>(store.size());
         int above = previous;
-        for (int x = 0; x < w;) {
-            if (row[x] != 255) { ++x; continue; }
-            const int x0 = x;
-            while (x < w && row[x] == 255) ++x;
-            const int x1 = x - 1, id = static_cast<int>(runs.size());
-            runs.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
-                            y == 0 || y == h - 1 || x0 == 0 || x1 == w - 1, false, id, x1 - x0 + 1, y});
+        for (int x0 = NextBit(white.data(), words, 0, true); x0 < w; x0 = NextBit(white.data(), words, x0, true)) {
+            const int x1 = NextBit(white.data(), words, x0, false) - 1, id = static_cast<int>(store.size());
+            store.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
+                             static_cast<std::int16_t>(y), id, x1 - x0 + 1, y == 0 || y == h - 1 || x0 == 0 || x1 == w - 1,
+                             false});
+            WhiteRun* const runs = store.data();
             while (above < first && runs[above].x1 < x0) ++above;
             for (int k = above; k < first && runs[k].x0 <= x1; ++k) Join(runs, id, k);
+            x0 = x1 + 1;
         }
         previous = first;
     }
+    WhiteRun* const runs = store.data();
+    const int count = static_cast<int>(store.size());
     auto fillable = [&](const WhiteRun& root) { return root.size <= kMaxHole && !root.frame; };
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        WhiteRun& root = runs[RootOf(runs, static_cast<int>(i))];
+    for (int i = 0; i < count; ++i) {
+        WhiteRun& root = runs[RootOf(runs, i)];
         const WhiteRun& run = runs[i];
         if (!fillable(root) || root.reliableTop || run.y != root.top) continue;
         const ConstPixels o = orientation + static_cast<std::size_t>(run.y) * w;
         for (int x = run.x0; x <= run.x1 && !root.reliableTop; ++x) root.reliableTop = Reliable(o[x]);
     }
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const WhiteRun& root = runs[RootOf(runs, static_cast<int>(i))];
+    for (int i = 0; i < count; ++i) {
+        const WhiteRun& root = runs[RootOf(runs, i)];
         if (!fillable(root) || !root.reliableTop) continue;
-        const WhiteRun& run = runs[i];
-        std::fill(image + static_cast<std::size_t>(run.y) * w + run.x0, image + static_cast<std::size_t>(run.y) * w + run.x1 + 1, 0);
+        const Pixels row = image + static_cast<std::size_t>(runs[i].y) * w;
+        std::fill(row + runs[i].x0, row + runs[i].x1 + 1, 0);
     }
 }
 
 void WhitenUnreliable(Pixels image, ConstPixels orientation, Size s) {
-    const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
-    for (std::size_t i = 0; i < n; ++i) image[i] |= static_cast<std::uint8_t>(-(orientation[i] >> 7));  // bit 7 set: 255
+    Whiten(image, orientation, static_cast<std::size_t>(s.width) * s.height);
 }
 
 }  // namespace vz::fp

@@ -89,9 +89,15 @@ void ThinRidges(Pixels image, Size s) {
     for (int y = 0; y < h; ++y) {
         const ConstPixels row = image + static_cast<std::size_t>(y) * w;
         Word* const bits = black + static_cast<std::size_t>(y) * stride + 1;
-        int x = 0;
-        for (; x + 8 <= w; x += 8) bits[x >> 6] |= static_cast<Word>(ZeroBytes(row + x)) << (x & 63);
-        for (; x < w; ++x) bits[x >> 6] |= static_cast<Word>(row[x] == 0) << (x & 63);
+        for (int i = 0; i < words; ++i) {
+            Word word = 0;
+            if (64 * i + 64 <= w) {
+                for (int k = 0; k < 8; ++k) word |= static_cast<Word>(ZeroBytes(row + 64 * i + 8 * k)) << (8 * k);
+            } else {
+                for (int x = 64 * i; x < w; ++x) word |= static_cast<Word>(row[x] == 0) << (x & 63);
+            }
+            bits[i] = word;
+        }
     }
     std::copy(black, black + static_cast<std::size_t>(h) * stride, start);
     std::vector<Word> inner(stride, 0);  // the pixels that may be deleted: not in the first or last column
