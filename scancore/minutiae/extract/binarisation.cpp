@@ -67,10 +67,14 @@ private:
             Sum* row = Slot(rows_ + 1);
             Sum run = 0;
             row[0] = 0;
+            // The running sum is a chain the compiler cannot vectorise: unrolled, apart
+            // from the row above, which is added over the whole row.
+#pragma GCC unroll 8
             for (int x = 0; x < w; ++x) {
                 run += Widen{}(bytes[x]);
-                row[x + 1] = above[x + 1] + run;
+                row[x + 1] = run;
             }
+            for (int x = 1; x <= w; ++x) row[x] += above[x];
         }
     }
 
@@ -83,22 +87,20 @@ private:
 void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
     const std::uint32_t *top = band.top, *bottom = band.bottom;
     const int rows = band.rows;
-    auto sum = [=](int x) {
-        const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
-        return static_cast<int>((bottom[x1] - top[x1]) - (bottom[x0] - top[x0]));
-    };
-    auto count = [=](int x) { return rows * (std::min(x + r + 1, w) - std::max(x - r, 0)); };
-    if (rows * std::min(2 * r + 1, w) >= kFloatCount) {
-        for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint8_t>(sum(x) / count(x));
+    // The band's sum left of column x; 0 at column 0.
+    auto left = [=](int x) { return static_cast<int>(bottom[x] - top[x]); };
+    if (w < 2 * r + 2 || rows * (2 * r + 1) >= kFloatCount) {  // windows clipped on both sides, or large ones
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
+            out[x] = static_cast<std::uint8_t>((left(x1) - left(x0)) / (rows * (x1 - x0)));
+        }
         return;
     }
-    const int lead = std::min(r, w), tail = std::max(w - r, lead), inner = rows * (2 * r + 1);
-    for (int x = 0; x < lead; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
-    for (int x = lead; x < tail; ++x) {  // whole windows
-        const std::uint32_t s = (bottom[x + r + 1] - top[x + r + 1]) - (bottom[x - r] - top[x - r]);
-        out[x] = static_cast<std::uint8_t>(FloorDivide(static_cast<int>(s), inner));
-    }
-    for (int x = tail; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x), count(x)));
+    // Clipped on the left, whole, clipped on the right: each a loop the compiler vectorises.
+    for (int x = 0; x < r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(x + r + 1), rows * (x + r + 1)));
+    const int inner = rows * (2 * r + 1);
+    for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(x + r + 1) - left(x - r), inner));
+    for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(w) - left(x - r), rows * (w - x + r)));
 }
 
 // A pixel's reliable flag in the low half and its reliable edge flag in the high half, so
