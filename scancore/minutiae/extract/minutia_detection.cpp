@@ -1,7 +1,8 @@
 // Ridge endings and bifurcations on the skeleton, each with the direction of its ridge
 // found by following the skeleton for up to 20 pixels.
 #include <algorithm>
-#include <vector>
+#include <cstddef>
+#include <cstring>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/extract/stages.h"
@@ -13,9 +14,34 @@ namespace {
 constexpr int kNoDirection = -20;
 constexpr int kShortBranch = -666;
 
-// Follows the skeleton from `from`, visiting pixels turned white while it runs; returns
-// the number of steps and the last pixel reached. `hidden` pixels stay white meanwhile.
-int Follow(int x, int y, Pixels image, Size s, int& lastX, int& lastY, std::vector<int>& visited) {
+// Bit k set for a black neighbour k, N first and on clockwise to NW.
+int BlackMask(ConstPixels p, int w) {
+    return (p[-w] == 0) | (p[-w + 1] == 0) << 1 | (p[1] == 0) << 2 | (p[w + 1] == 0) << 3 | (p[w] == 0) << 4 |
+           (p[w - 1] == 0) << 5 | (p[-1] == 0) << 6 | (p[-w - 1] == 0) << 7;
+}
+
+// For every neighbour mask: how often a white neighbour is followed by a black one
+// going round clockwise.
+struct CrossingTable {
+    std::uint8_t crossings[256] = {};
+    constexpr CrossingTable() {
+        for (int m = 0; m < 256; ++m)
+            for (int k = 0; k < 8; ++k)
+                if (!(m >> k & 1) && (m >> ((k + 1) & 7) & 1)) ++crossings[m];
+    }
+};
+
+// Pixels turned white while the skeleton is followed, to be made black again: a start
+// pixel and at most 20 steps.
+struct Trail {
+    int at[24];
+    int count = 0;
+    void Add(int i) { at[count++] = i; }
+};
+
+// Follows the skeleton from (x, y), turning the pixels it visits white while it runs;
+// returns the number of steps and the last pixel reached.
+int Follow(int x, int y, Pixels image, Size s, int& lastX, int& lastY, Trail& visited) {
     const int w = s.width;
     static constexpr int kOrder[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
     int steps = 0;
@@ -34,30 +60,28 @@ int Follow(int x, int y, Pixels image, Size s, int& lastX, int& lastY, std::vect
         lastY = ny;
         if (nx == 0 || ny == 0 || nx == w - 1 || ny == s.height - 1 || CrossingNumber(nx, ny, image, w) != 1) break;
         image[ny * w + nx] = 255;
-        visited.push_back(ny * w + nx);
+        visited.Add(ny * w + nx);
     }
     return steps;
 }
 
-void Restore(Pixels image, std::vector<int>& visited) {
-    for (int i : visited) image[i] = 0;
-    visited.clear();
+void Restore(Pixels image, Trail& visited) {
+    for (int k = 0; k < visited.count; ++k) image[visited.at[k]] = 0;
+    visited.count = 0;
 }
 
 }  // namespace
 
 int CrossingNumber(int x, int y, ConstPixels image, int width) {
-    const ConstPixels p = image + y * width + x;
+    const ConstPixels p = image + static_cast<std::ptrdiff_t>(y) * width + x;
     if (*p != 0) return -1;
-    const int around[9] = {-width, -width + 1, 1, width + 1, width, width - 1, -1, -width - 1, -width};
-    int n = 0;
-    for (int k = 0; k < 8; ++k)
-        if (p[around[k]] != 0 && p[around[k + 1]] == 0) ++n;
-    return n;
+    static constexpr CrossingTable table;
+    return table.crossings[BlackMask(p, width)];
 }
 
 int EndingDirection(int x, int y, Pixels image, Size s) {
-    std::vector<int> visited{y * s.width + x};
+    Trail visited;
+    visited.Add(y * s.width + x);
     image[y * s.width + x] = 255;
     int lx, ly;
     const int steps = Follow(x, y, image, s, lx, ly, visited);
@@ -83,19 +107,20 @@ int BifurcationDirection(int x, int y, Pixels image, Size s) {
     for (int b = 0; b < 3; ++b)
         for (int k = starts[b]; black(k) && groups[k & 7] < 0; ++k) groups[k & 7] = b;
     int directions[3];
-    std::vector<int> visited;
+    Trail visited;
     for (int b = 0; b < 3; ++b) {
-        std::vector<int> hidden{y * w + x};
+        Trail hidden;  // the fork and the other branches' pixels around it stay white meanwhile
+        hidden.Add(y * w + x);
         for (int k = 0; k < 8; ++k)
-            if (groups[k] >= 0 && groups[k] != b) hidden.push_back((y + kAround[k][1]) * w + x + kAround[k][0]);
-        for (int i : hidden) image[i] = 255;
+            if (groups[k] >= 0 && groups[k] != b) hidden.Add((y + kAround[k][1]) * w + x + kAround[k][0]);
+        for (int k = 0; k < hidden.count; ++k) image[hidden.at[k]] = 255;
         int lx, ly;
         const int sx = x + kAround[starts[b]][0], sy = y + kAround[starts[b]][1];
         image[sy * w + sx] = 255;
-        visited.push_back(sy * w + sx);
+        visited.Add(sy * w + sx);
         const int steps = 1 + Follow(sx, sy, image, s, lx, ly, visited);
         Restore(image, visited);
-        for (int i : hidden) image[i] = 0;
+        for (int k = 0; k < hidden.count; ++k) image[hidden.at[k]] = 0;
         if (steps < 10) return kShortBranch;
         directions[b] = DirectionBetween(lx, ly, x, y);
     }
@@ -113,9 +138,13 @@ int BifurcationDirection(int x, int y, Pixels image, Size s) {
 void FindMinutiaCandidates(CandidateList& list, Pixels image, ConstPixels orientation, Size s) {
     list.count = 0;
     for (int y = 8; y < s.height - 8; ++y) {
-        for (int x = 8; x < s.width - 8; ++x) {
-            const int i = y * s.width + x;
-            if (image[i] != 0 || !Reliable(orientation[i])) continue;
+        const Pixels row = image + static_cast<std::size_t>(y) * s.width;
+        const Pixels end = row + s.width - 8;
+        for (Pixels p = row + 8; p < end; ++p) {
+            p = static_cast<Pixels>(std::memchr(p, 0, end - p));  // the next black pixel
+            if (!p) break;
+            const int x = static_cast<int>(p - row);
+            if (!Reliable(orientation[static_cast<std::size_t>(y) * s.width + x])) continue;
             const int cn = CrossingNumber(x, y, image, s.width);
             int direction;
             std::uint8_t type;

@@ -1,5 +1,7 @@
 // Pixel positions of the block-level singular-point candidates: clusters of candidate
 // blocks, each refined to the pixel where the orientation field disagrees most.
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "scancore/minutiae/common/direction.h"
@@ -7,16 +9,32 @@
 
 namespace vz::fp {
 
+namespace {
+
+// OrientationDifference(o, c) for every centre c and 7-bit value o; values without an
+// orientation (120 and up) count nothing.
+struct DisagreementTable {
+    std::uint8_t difference[120][128] = {};
+    DisagreementTable() {
+        for (int c = 0; c < 120; ++c)
+            for (int o = 0; o < 120; ++o) difference[c][o] = static_cast<std::uint8_t>(OrientationDifference(o, c));
+    }
+};
+
+}  // namespace
+
 int OrientationDisagreement(int x, int y, ConstPixels orientation, Size s) {
     if (x <= 1 || x >= s.width - 2 || y <= 1 || y >= s.height - 2) return 0;
     const int c = orientation[y * s.width + x] & 127;
     if (c >= 120) return 0;
+    static const DisagreementTable table;
+    const std::uint8_t* const difference = table.difference[c];
     int sum = 0;
-    for (int yy = y - 2; yy <= y + 2; ++yy)
-        for (int xx = x - 2; xx <= x + 2; ++xx) {
-            const int o = orientation[yy * s.width + xx] & 127;
-            if (o < 120) sum += OrientationDifference(o, c);
-        }
+    for (int yy = y - 2; yy <= y + 2; ++yy) {
+        const ConstPixels row = orientation + static_cast<std::size_t>(yy) * s.width + x;
+        sum += difference[row[-2] & 127] + difference[row[-1] & 127] + difference[row[0] & 127] +
+               difference[row[1] & 127] + difference[row[2] & 127];
+    }
     return sum;
 }
 

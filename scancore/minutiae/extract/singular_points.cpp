@@ -170,25 +170,32 @@ int SingularDirection(int x, int y, ConstPixels orientation, Size s) {
 void DetectSingularPoints(SingularList& points, ConstPixels orientation, Size s) {
     points.count = 0;
     const int gc = s.width / 8, gr = s.height / 8;
-    auto sample = [&](int a, int b) {
-        const std::uint8_t v = orientation[(8 * b + 4) * s.width + 8 * a + 4];
-        return Reliable(v) ? (v & 127) : -1;
-    };
+    // The orientation at the centre of every cell, -1 where it is unreliable.
+    std::vector<int> samples(static_cast<std::size_t>(std::max(gc * gr, 1)));
+    for (int b = 0; b < gr; ++b)
+        for (int a = 0; a < gc; ++a) {
+            const std::uint8_t v = orientation[(8 * b + 4) * s.width + 8 * a + 4];
+            samples[b * gc + a] = Reliable(v) ? (v & 127) : -1;
+        }
+    auto sample = [&](int a, int b) { return samples[b * gc + a]; };
     auto inGrid = [&](int a, int b) { return a >= 0 && b >= 0 && a < gc && b < gr; };
     static const std::vector<Offset> kRing = ChebyshevRing(2);
     const WindingRule rule{120, -1, false, HalfStep::FlipSign};
 
     std::vector<Cell> candidates;
-    for (int b = 0; b < gr && candidates.size() < 64; ++b) {
-        for (int a = 0; a < gc && candidates.size() < 64; ++a) {
+    // The ring reaches two cells out on every side: cells nearer the edge are never inside.
+    for (int b = 2; b < gr - 2 && candidates.size() < 64; ++b) {
+        for (int a = 2; a < gc - 2 && candidates.size() < 64; ++a) {
             if (sample(a, b) < 0) continue;
             int values[16];
-            bool inside = true;
-            for (int i = 0; i < 16 && inside; ++i) {
-                inside = inGrid(a + kRing[i].dx, b + kRing[i].dy);
-                if (inside) values[i] = sample(a + kRing[i].dx, b + kRing[i].dy);
+            int low = 120, high = -1;
+            for (int i = 0; i < 16; ++i) {
+                values[i] = sample(a + kRing[i].dx, b + kRing[i].dy);
+                low = std::min(low, values[i]);
+                high = std::max(high, values[i]);
             }
-            if (!inside) continue;
+            // All reliable and within less than a half turn: no step wraps, the winding is 0.
+            if (low >= 0 && high - low < 60) continue;
             const auto sum = WindingSum(values, 16, rule);
             if (sum && *sum == 120) candidates.push_back({a, b, 1});
             else if (sum && *sum == -120) candidates.push_back({a, b, 0});
