@@ -1,5 +1,6 @@
 // Black-and-white ridge image with thresholds that adapt to the local ridge density.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -103,12 +104,15 @@ void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t
     for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(w) - left(x - r), rows * (w - x + r)));
 }
 
-// A pixel's reliable flag in the low half and its reliable edge flag in the high half, so
-// one sum counts both.
+// A pixel's reliable flag, and its reliable edge flag kShift bits up, so that one sum
+// counts both. A window's counts stay below 2^kShift, so its sum holds both exactly even
+// where the corner sums around it have wrapped.
 constexpr std::uint8_t kReliableCode = 1, kReliableEdgeCode = 2;
+template <class Sum, int kShift>
 struct ReliableAndEdge {
-    std::uint64_t operator()(std::uint8_t code) const {
-        return static_cast<std::uint64_t>(code & kReliableCode) | (static_cast<std::uint64_t>(code >> 1) << 32);
+    Sum operator()(std::uint8_t code) const {
+        static constexpr Sum kValue[4] = {0, 1, 0, 1 + (Sum(1) << kShift)};  // by code: none, reliable, -, both
+        return kValue[code & 3];
     }
 };
 
@@ -118,6 +122,50 @@ struct RowsOf {
     int width;
     const std::uint8_t* operator()(int v, std::uint8_t*) const { return image + static_cast<std::size_t>(v) * width; }
 };
+
+// The share of reliable edge pixels among the reliable pixels of each window (0..255),
+// weighted by the orientation, at the reliable pixels of work.
+template <class Sum, int kShift>
+void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, int r) {
+    const int w = s.width;
+    constexpr Sum kLow = (Sum(1) << kShift) - 1;
+    CornerSums<Sum, ReliableAndEdge<Sum, kShift>> corners(s, r);
+    const RowsOf codes{code, w};
+    static constexpr auto kWeight = [] {  // by orientation code, for the reliable ones
+        std::array<unsigned, 120> weight{};
+        for (int o = 0; o < 120; ++o) weight[o] = static_cast<unsigned>(kRidgeDensityWeight[o % 60]);
+        return weight;
+    }();
+    std::vector<Sum> sums(w);
+    std::vector<std::uint8_t> share(w);
+    for (int y = 0; y < s.height; ++y) {
+        const auto band = corners.Around(y, r, codes);
+        const Sum *top = band.top, *bottom = band.bottom;
+        auto left = [=](int x) { return bottom[x] - top[x]; };  // the band left of column x
+        Sum* sum = sums.data();
+        if (w < 2 * r + 2) {
+            for (int x = 0; x < w; ++x) sum[x] = left(std::min(x + r + 1, w)) - left(std::max(x - r, 0));
+        } else {  // clipped on the left, whole, clipped on the right
+            for (int x = 0; x < r; ++x) sum[x] = left(x + r + 1);
+            for (int x = r; x < w - r; ++x) sum[x] = left(x + r + 1) - left(x - r);
+            for (int x = w - r; x < w; ++x) sum[x] = left(w) - left(x - r);
+        }
+        std::uint8_t* e = share.data();
+        for (int x = 0; x < w; ++x) {
+            const int reliable = static_cast<int>(sum[x] & kLow), edges = static_cast<int>(sum[x] >> kShift);
+            // None reliable gives 0 (edges <= reliable); the float division is exact below 2^16.
+            if constexpr (kShift == 16)
+                e[x] = static_cast<std::uint8_t>(FloorDivide(edges * 255, reliable | (reliable == 0)));
+            else
+                e[x] = static_cast<std::uint8_t>(reliable > 0 ? edges * 255 / reliable : 0);
+        }
+        const std::size_t row = static_cast<std::size_t>(y) * w;
+        const std::uint8_t* o = orientation + row;
+        std::uint8_t* out = work + row;
+        for (int x = 0; x < w; ++x)
+            if (Reliable(o[x])) out[x] = static_cast<std::uint8_t>(kWeight[o[x]] * e[x] / 100u);
+    }
+}
 
 }  // namespace
 
@@ -151,33 +199,17 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
         for (int x = 0; x < w; ++x) column[x] = static_cast<std::uint16_t>(a[x] + b[x] + c[x]);
         std::uint8_t* out = code.data() + row;
         for (int x = 1; x < w - 1; ++x) {
-            const int sum = column[x - 1] + column[x] + column[x + 1];
-            const bool reliable = Reliable(o[x]), edge = sum >= 9 && sum <= 2286;
-            out[x] = static_cast<std::uint8_t>((reliable ? kReliableCode : 0) | (reliable && edge ? kReliableEdgeCode : 0));
+            // In 16 bits, so that the vectorised loop works on eight pixels at a time.
+            const std::uint16_t sum = static_cast<std::uint16_t>(column[x - 1] + column[x] + column[x + 1]);
+            const std::uint16_t reliable = Reliable(o[x]), edge = static_cast<std::uint16_t>(sum - 9) <= 2286 - 9;
+            out[x] = static_cast<std::uint8_t>(reliable * (kReliableCode | (edge ? kReliableEdgeCode : 0)));
         }
     }
-    CornerSums<std::uint64_t, ReliableAndEdge> corners(s, r);
-    const RowsOf codes{code.data(), w};
-    for (int y = 0; y < h; ++y) {
-        const auto band = corners.Around(y, r, codes);
-        const std::uint64_t *top = band.top, *bottom = band.bottom;
-        const bool viaFloat = band.rows * std::min(2 * r + 1, w) < kFloatCount;
-        const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t* o = orientation + row;
-        std::uint8_t* out = work + row;
-        for (int x = 0; x < w; ++x) {
-            if (!Reliable(o[x])) continue;
-            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
-            const std::uint64_t packed = (bottom[x1] - top[x1]) - (bottom[x0] - top[x0]);
-            const int reliable = static_cast<int>(packed & 0xffffffff), edges = static_cast<int>(packed >> 32);
-            int e = 0;
-            if (reliable > 0) {
-                e = viaFloat ? FloorDivide(edges * 255, reliable) : edges * 255 / reliable;
-                e = kRidgeDensityWeight[o[x] % 60] * e / 100;
-            }
-            out[x] = static_cast<std::uint8_t>(e);
-        }
-    }
+    // Packed in 32 bits wherever the windows hold fewer than 2^16 pixels.
+    if (std::min(2 * r + 1, w) * std::min(2 * r + 1, h) < kFloatCount)
+        WeighEdges<std::uint32_t, 16>(work, orientation, code.data(), s, r);
+    else
+        WeighEdges<std::uint64_t, 32>(work, orientation, code.data(), s, r);
 }
 
 void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, Size s) {
