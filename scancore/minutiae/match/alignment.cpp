@@ -200,7 +200,7 @@ void ListOrientedCells(const std::uint8_t* grid, int cols, int rows, OrientedCel
 }
 
 int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const OrientedCells& to, int tolerance,
-                          int divisor) {
+                          int divisor, int atLeast) {
     const Turn back(-a.rotation);
     InverseWalk walk(a, back);
     // A cell's source position is its row's start plus its column's steps: the same sums.
@@ -220,15 +220,21 @@ int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const O
     share[61] = 0;
     long sum = 0;
     int n = 0;
-    for (int k = 0; k < to.count; ++k) {
-        walk.x = rowX[to.row[k]] + colX[to.col[k]];
-        walk.y = rowY[to.row[k]] + colY[to.col[k]];
-        const int o = walk.Source(from), b = to.value[k];
-        const int valid = o < 120;
-        const int d = std::abs(o - b);
-        const int f = std::min(d, 120 - d);  // in 0..60 when o is below 120
-        sum += share[valid ? f : 61];
-        n += valid;
+    for (int begin = 0; begin < to.count; begin += 64) {
+        const int end = std::min(to.count, begin + 64);
+        for (int k = begin; k < end; ++k) {
+            walk.x = rowX[to.row[k]] + colX[to.col[k]];
+            walk.y = rowY[to.row[k]] + colY[to.col[k]];
+            const int o = walk.Source(from), b = to.value[k];
+            const int valid = o < 120;
+            const int d = std::abs(o - b);
+            const int f = std::min(d, 120 - d);  // in 0..60 when o is below 120
+            sum += share[valid ? f : 61];
+            n += valid;
+        }
+        // Even with full agreement in every cell left, the mean share could not reach atLeast.
+        const long rest = to.count - end;
+        if ((sum + 60 * rest) * 100 < atLeast * 60L * (n + rest)) return 0;
     }
     if (n == 0 || divisor * n < to.cols * to.rows) return 0;
     return static_cast<int>(sum * 100 / (60L * n));

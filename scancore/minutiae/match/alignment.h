@@ -32,9 +32,10 @@ struct OrientedCells {
 };
 void ListOrientedCells(const std::uint8_t* grid, int cols, int rows, OrientedCells& cells);
 // GridSimilarity of AlignGrid(from, a) against the listed grid (of from's size), without
-// building the aligned grid.
+// building the aligned grid. A figure that would stay below `atLeast` may come out as 0
+// before every cell is looked at.
 int AlignedGridSimilarity(const FeatureRecord& from, const Alignment& a, const OrientedCells& to, int tolerance,
-                          int divisor);
+                          int divisor, int atLeast = 0);
 
 // Minutiae of `a` with a partner in `b` within `distance` pixels and `angle` units
 // (strictly below when `strict`); the smaller count of both sides.

@@ -59,7 +59,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
             al.tx = mb.x - ax;
             al.ty = mb.y - ay;
             if (std::abs(al.tx) >= 500 || std::abs(al.ty) >= 500) continue;
-            const int sim = AlignedGridSimilarity(p, al, oriented, 30, 6);
+            const int sim = AlignedGridSimilarity(p, al, oriented, 30, 6, 70);
             if (sim < 70) continue;
             ++candidates;
             if (sim > bestSimilarity) { bestSimilarity = sim; best = al; }

@@ -133,7 +133,7 @@ TEST(MinutiaeAlignPaths, AlignedGridsAndTheirSimilarityFollowThePlainForm) {
             const int reach = round % 3 == 0 ? 40 : round % 3 == 1 ? 400 : 3000;
             Alignment a;
             a.rotation = static_cast<int>(rng() % 1001) - 500;
-            if (round % 7 == 0) a.rotation = (round % 2) * 120;
+            if (round % 7 == 0) a.rotation = (round / 7 % 4) * 60;  // rows along an axis: one step is 0
             a.cx = static_cast<int>(rng() % (2 * reach + 1)) - reach;
             a.cy = static_cast<int>(rng() % (2 * reach + 1)) - reach;
             a.tx = static_cast<int>(rng() % (2 * reach + 1)) - reach;
@@ -151,6 +151,12 @@ TEST(MinutiaeAlignPaths, AlignedGridsAndTheirSimilarityFollowThePlainForm) {
                     ASSERT_EQ(GridSimilarity(aligned.data(), to.data(), cells, tolerance, divisor), plain);
                     ASSERT_EQ(AlignedGridSimilarity(from, a, listed, tolerance, divisor), plain)
                         << s.cols << "x" << s.rows << " round " << round << " t" << tolerance;
+                    // With a floor: the same figure at or above it, something below it otherwise.
+                    for (int atLeast : {1, 50, 70, 95, 101}) {
+                        const int floored = AlignedGridSimilarity(from, a, listed, tolerance, divisor, atLeast);
+                        if (plain >= atLeast) ASSERT_EQ(floored, plain) << atLeast;
+                        else ASSERT_LT(floored, atLeast) << atLeast;
+                    }
                 }
         }
     }
