@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "scancore/minutiae/extract/stages.h"
@@ -53,18 +54,20 @@ Image PlainBoxMean(const Image& img, Size s, int r) {
     return out;
 }
 
+std::uint8_t StretchAt(const Image& work, const Image& image, Size s, int r, int x, int y) {
+    const int i = y * s.width + x;
+    const Window win = SumAround(x, y, r, 0, 0, s.width - 1, s.height - 1, [&](int u, int v) {
+        return std::abs(int(work[v * s.width + u]) - int(image[v * s.width + u]));
+    });
+    const int mad = win.sum / win.count;
+    const int lo = std::max(work[i] - mad, 0), hi = std::min(work[i] + mad, 255), v = image[i];
+    return static_cast<std::uint8_t>(lo == hi ? v : v <= lo ? 0 : v >= hi ? 255 : (v - lo) * 255 / (hi - lo));
+}
+
 Image PlainContrastStretch(const Image& work, const Image& image, Size s, int r) {
     Image out(work.size());
     for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            const int i = y * s.width + x;
-            const Window win = SumAround(x, y, r, 0, 0, s.width - 1, s.height - 1, [&](int u, int v) {
-                return std::abs(int(work[v * s.width + u]) - int(image[v * s.width + u]));
-            });
-            const int mad = win.sum / win.count;
-            const int lo = std::max(work[i] - mad, 0), hi = std::min(work[i] + mad, 255), v = image[i];
-            out[i] = static_cast<std::uint8_t>(lo == hi ? v : v <= lo ? 0 : v >= hi ? 255 : (v - lo) * 255 / (hi - lo));
-        }
+        for (int x = 0; x < s.width; ++x) out[y * s.width + x] = StretchAt(work, image, s, r, x, y);
     return out;
 }
 
@@ -86,7 +89,8 @@ int DensityWeight(int o) {
     return kByDistance[d];
 }
 
-Image PlainEdgeDensity(Image work, const Image& orientation, Size s, int r) {
+// Pixels whose 3 x 3 window (clipped) is neither all black nor all white.
+Image EdgeFlags(const Image& work, Size s) {
     const int w = s.width, h = s.height;
     Image edge(work.size());
     for (int y = 0; y < h; ++y)
@@ -94,17 +98,25 @@ Image PlainEdgeDensity(Image work, const Image& orientation, Size s, int r) {
             const int sum = SumAround(x, y, 1, 0, 0, w - 1, h - 1, [&](int u, int v) { return int(work[v * w + u]); }).sum;
             edge[y * w + x] = sum >= 9 && sum <= 2286;
         }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int i = y * w + x;
-            if (!Reliable(orientation[i])) continue;
-            const Window reliable = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) { return int(Reliable(orientation[v * w + u])); });
-            const Window edges = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) {
-                return int(Reliable(orientation[v * w + u]) && edge[v * w + u]);
-            });
-            const int e = reliable.sum > 0 ? DensityWeight(orientation[i]) * (edges.sum * 255 / reliable.sum) / 100 : 0;
-            work[i] = static_cast<std::uint8_t>(e);
-        }
+    return edge;
+}
+
+// The density at a reliable pixel: the share of edge pixels among the reliable ones in its
+// window, the frame left out.
+std::uint8_t DensityAt(const Image& edge, const Image& orientation, Size s, int r, int x, int y) {
+    const int w = s.width, h = s.height;
+    const Window reliable = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) { return int(Reliable(orientation[v * w + u])); });
+    const Window edges = SumAround(x, y, r, 1, 1, w - 2, h - 2, [&](int u, int v) {
+        return int(Reliable(orientation[v * w + u]) && edge[v * w + u]);
+    });
+    return static_cast<std::uint8_t>(reliable.sum > 0 ? DensityWeight(orientation[y * w + x]) * (edges.sum * 255 / reliable.sum) / 100 : 0);
+}
+
+Image PlainEdgeDensity(Image work, const Image& orientation, Size s, int r) {
+    const Image edge = EdgeFlags(work, s);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (Reliable(orientation[y * s.width + x])) work[y * s.width + x] = DensityAt(edge, orientation, s, r, x, y);
     return work;
 }
 
@@ -190,6 +202,27 @@ TEST(MinutiaeWindowStages, BinarisationStagesMatchTheirPlainForms) {
                 ASSERT_EQ(out, PlainEdgeDensity(twoTone, orientation, s, r)) << what << " " << s.width << "x" << s.height << " r " << r << " kind " << kind;
             }
         }
+}
+
+// Windows of more than 2^16 pixels take the stages' wide-sum paths; the plain forms are
+// checked at the corners, next to the frame and at scattered pixels.
+TEST(MinutiaeWindowStages, WindowsOfMoreThan65536PixelsMatchThePlainFormsAtSampledPixels) {
+    const Size s{300, 280};
+    const int r = 140;
+    const Image image = Bytes(s, 5, 0), orientation = Orientations(s, 6), twoTone = TwoTone(s, 7), other = Bytes(s, 8, 0);
+    Image mean = image, density = twoTone, stretched = other;
+    BoxMean(mean.data(), s, r);
+    RidgeEdgeDensity(density.data(), orientation.data(), s, r);
+    LocalContrastStretch(stretched.data(), image.data(), s, r);
+    const Image edge = EdgeFlags(twoTone, s);
+    std::vector<std::pair<int, int>> points = {{0, 0}, {299, 0}, {0, 279}, {299, 279}, {1, 1}, {298, 278}, {150, 140}, {140, 0}};
+    for (int k = 0; k < 40; ++k) points.push_back({(k * 97 + 13) % 300, (k * 61 + 7) % 280});
+    for (const auto& [x, y] : points) {
+        const int i = y * s.width + x;
+        EXPECT_EQ(mean[i], MeanAround(image, s, x, y, r)) << "mean at " << x << "," << y;
+        EXPECT_EQ(density[i], Reliable(orientation[i]) ? DensityAt(edge, orientation, s, r, x, y) : twoTone[i]) << "density at " << x << "," << y;
+        EXPECT_EQ(stretched[i], StretchAt(other, image, s, r, x, y)) << "stretch at " << x << "," << y;
+    }
 }
 
 }  // namespace
