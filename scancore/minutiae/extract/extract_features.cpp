@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "scancore/minutiae/extract/stages.h"
 
@@ -12,13 +11,26 @@ namespace vz::fp {
 
 namespace {
 
+// The per-call images in one allocation. The image and the work buffer are written
+// whole before they are read; the orientation and consistency bytes start at zero and
+// the block fields at 255.
 struct Buffers {
     explicit Buffers(Size s)
-        : image(Count(s)), work(Count(s)), orientation(Count(s), 0), consistency(Count(s), 0),
-          blockAnisotropy(Blocks(s), 255), blockOrientation(Blocks(s), 255) {}
+        : pixels(Count(s)), blocks(Blocks(s)), store(new std::uint8_t[4 * pixels + 2 * blocks]) {
+        std::memset(orientation(), 0, 2 * pixels);  // orientation and consistency
+        std::memset(blockAnisotropy(), 255, 2 * blocks);
+    }
     static std::size_t Count(Size s) { return static_cast<std::size_t>(s.width) * s.height; }
     static std::size_t Blocks(Size s) { return static_cast<std::size_t>(std::max(s.cols() * s.rows(), 1)); }
-    std::vector<std::uint8_t> image, work, orientation, consistency, blockAnisotropy, blockOrientation;
+    Pixels image() { return store.get(); }
+    Pixels work() { return store.get() + pixels; }
+    Pixels orientation() { return store.get() + 2 * pixels; }
+    Pixels consistency() { return store.get() + 3 * pixels; }
+    Pixels blockAnisotropy() { return store.get() + 4 * pixels; }
+    Pixels blockOrientation() { return store.get() + 4 * pixels + blocks; }
+
+    std::size_t pixels, blocks;
+    std::unique_ptr<std::uint8_t[]> store;
     SingularList candidates{}, located{}, points{};
     CandidateList minutiae{};
 };
@@ -35,7 +47,7 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     } catch (const std::bad_alloc&) {
         return kExtractNoMemory;
     }
-    Pixels image = b->image.data(), work = b->work.data(), orientation = b->orientation.data();
+    Pixels image = b->image(), work = b->work(), orientation = b->orientation();
     std::copy(input, input + Buffers::Count(s), image);
 
     // Conditioning and orientation fields.
@@ -45,10 +57,10 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     LocalContrastStretch(work, image, s, 64);
     Box3Filter(work, s);
     Box3Filter(work, s);
-    BlockOrientation(b->blockAnisotropy.data(), b->blockOrientation.data(), work, s, 17);
-    BlockMask(b->blockAnisotropy.data(), b->blockOrientation.data(), s, 207);
-    BlockSingularCandidates(b->candidates, b->blockOrientation.data(), s);
-    PixelOrientation(work, orientation, s, 12, 19, b->consistency.data());
+    BlockOrientation(b->blockAnisotropy(), b->blockOrientation(), work, s, 17);
+    BlockMask(b->blockAnisotropy(), b->blockOrientation(), s, 207);
+    BlockSingularCandidates(b->candidates, b->blockOrientation(), s);
+    PixelOrientation(work, orientation, s, 12, 19, b->consistency());
     LocateSingularPoints(b->located, b->candidates, orientation, s);
     MarkUnreliable(work, orientation, s, b->located, 16, 196);
 
@@ -79,7 +91,7 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     ThinRidges(image, s);
     FindMinutiaCandidates(b->minutiae, image, orientation, s);
     FilterMinutiae(b->minutiae, b->points, orientation, s);
-    MinutiaQuality(b->minutiae, b->consistency.data(), s);
+    MinutiaQuality(b->minutiae, b->consistency(), s);
     RemoveOpposedEndings(b->minutiae);
     RankMinutiae(b->minutiae, record, orientation, s);
 

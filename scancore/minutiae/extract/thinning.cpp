@@ -67,39 +67,63 @@ inline unsigned ZeroBytes(ConstPixels p) {
 
 using Word = std::uint64_t;
 
+// The image as rows of bits, black = 1, each row padded with a white word on either side.
+struct BlackBits {
+    int words, stride;
+    std::vector<Word> store;
+    BlackBits(ConstPixels image, Size s) : words((s.width + 63) / 64), stride(words + 2), store(static_cast<std::size_t>(s.height) * stride, 0) {
+        const int w = s.width;
+        for (int y = 0; y < s.height; ++y) {
+            const ConstPixels pixels = image + static_cast<std::size_t>(y) * w;
+            Word* const bits = Row(y);
+            for (int i = 0; i < words; ++i) {
+                Word word = 0;
+                if (64 * i + 64 <= w) {
+                    for (int k = 0; k < 8; ++k) word |= static_cast<Word>(ZeroBytes(pixels + 64 * i + 8 * k)) << (8 * k);
+                } else {
+                    for (int x = 64 * i; x < w; ++x) word |= static_cast<Word>(pixels[x] == 0) << (x & 63);
+                }
+                bits[i] = word;
+            }
+        }
+    }
+    Word* Row(int y) { return store.data() + static_cast<std::size_t>(y) * stride + 1; }  // word 0 of the row
+};
+
 // Pixel x's right and left neighbours in a padded row of words.
 inline Word Right(const Word* row, int i) { return (row[i] >> 1) | (row[i + 1] << 63); }
 inline Word Left(const Word* row, int i) { return (row[i] << 1) | (row[i - 1] >> 63); }
 
+// In raster order and in place, so that a pixel's verdict sees the corners already
+// removed; `black` lists the black pixels as the pass begins.
+void RemoveCorners(Pixels image, Size s, BlackBits& black) {
+    const int w = s.width;
+    static const CornerTable table;
+    for (int y = 1; y < s.height - 1; ++y) {
+        const Pixels row = image + static_cast<std::size_t>(y) * w;
+        const Word* const bits = black.Row(y);
+        for (int i = 0; i < black.words; ++i)
+            for (Word left = bits[i]; left != 0; left &= left - 1) {
+                const int x = 64 * i + std::countr_zero(left);
+                if (x == 0 || x >= w - 1) continue;
+                if (table.corner[BlackMask(row + x, w)]) row[x] = 255;
+            }
+    }
+}
+
 }  // namespace
 
-// The image is held as rows of bits (black = 1), each row padded with a white word on
-// either side, so that one word decides 64 pixels. A sub-pass decides on the rows as
-// they were when it began; a row where a sub-pass deleted nothing is not looked at
-// again by that sub-pass.
+// One word decides 64 pixels. A sub-pass decides on the rows as they were when it
+// began; a row where a sub-pass deleted nothing is not looked at again by that sub-pass.
 void ThinRidges(Pixels image, Size s) {
     const int w = s.width, h = s.height;
     if (w < 3 || h < 3) return;
-    const int words = (w + 63) / 64, stride = words + 2;
-    std::vector<Word> store(static_cast<std::size_t>(2 * h + 2) * stride, 0);
-    Word* const black = store.data();
-    Word* const start = black + static_cast<std::size_t>(h) * stride;
-    Word* const above = start + static_cast<std::size_t>(h) * stride;  // the row above as the pass began
+    BlackBits black(image, s);
+    const BlackBits start = black;
+    const int words = black.words, stride = black.stride;
+    std::vector<Word> scratch(2 * stride, 0);
+    Word* const above = scratch.data();  // the row above as the pass began, padded
     Word* const deleted = above + stride;
-    for (int y = 0; y < h; ++y) {
-        const ConstPixels row = image + static_cast<std::size_t>(y) * w;
-        Word* const bits = black + static_cast<std::size_t>(y) * stride + 1;
-        for (int i = 0; i < words; ++i) {
-            Word word = 0;
-            if (64 * i + 64 <= w) {
-                for (int k = 0; k < 8; ++k) word |= static_cast<Word>(ZeroBytes(row + 64 * i + 8 * k)) << (8 * k);
-            } else {
-                for (int x = 64 * i; x < w; ++x) word |= static_cast<Word>(row[x] == 0) << (x & 63);
-            }
-            bits[i] = word;
-        }
-    }
-    std::copy(black, black + static_cast<std::size_t>(h) * stride, start);
     std::vector<Word> inner(stride, 0);  // the pixels that may be deleted: not in the first or last column
     for (int x = 1; x < w - 1; ++x) inner[1 + (x >> 6)] |= Word{1} << (x & 63);
     std::vector<std::uint8_t> done[2] = {std::vector<std::uint8_t>(h, 0), std::vector<std::uint8_t>(h, 0)};
@@ -107,9 +131,9 @@ void ThinRidges(Pixels image, Size s) {
     for (int iteration = 0; iteration < 12; ++iteration) {
         bool anyDeleted = false;
         for (int sub = 0; sub < 2; ++sub) {
-            std::copy(black, black + stride, above);
+            std::copy(black.Row(0) - 1, black.Row(0) - 1 + stride, above);
             for (int y = 1; y < h - 1; ++y) {
-                Word* const row = black + static_cast<std::size_t>(y) * stride;
+                Word* const row = black.Row(y) - 1;  // padded, as `above`
                 const Word* const below = row + stride;
                 if (done[sub][y]) {
                     std::copy(row, row + stride, above);
@@ -141,35 +165,19 @@ void ThinRidges(Pixels image, Size s) {
     }
 
     for (int y = 1; y < h - 1; ++y) {
-        const Word* const now = black + static_cast<std::size_t>(y) * stride + 1;
-        const Word* const was = start + static_cast<std::size_t>(y) * stride + 1;
+        const Word* const now = black.Row(y);
+        const Word* const was = start.store.data() + static_cast<std::size_t>(y) * stride + 1;
         const Pixels row = image + static_cast<std::size_t>(y) * w;
         for (int i = 0; i < words; ++i)
             for (Word gone = was[i] & ~now[i]; gone != 0; gone &= gone - 1) row[64 * i + std::countr_zero(gone)] = 255;
     }
-    CleanSkeleton(image, s);
+    RemoveCorners(image, s, black);
 }
 
-// In raster order and in place: a pixel's verdict sees the corners already removed.
 void CleanSkeleton(Pixels image, Size s) {
-    const int w = s.width;
-    static const CornerTable table;
-    for (int y = 1; y < s.height - 1; ++y) {
-        const Pixels row = image + static_cast<std::size_t>(y) * w;
-        int x = 1;
-        while (x < w - 1) {
-            if (x + 8 <= w - 1) {
-                const unsigned zero = ZeroBytes(row + x);
-                if (zero == 0) {
-                    x += 8;
-                    continue;
-                }
-                x += std::countr_zero(zero);
-            }
-            if (row[x] == 0 && table.corner[BlackMask(row + x, w)]) row[x] = 255;
-            ++x;
-        }
-    }
+    if (s.width < 3 || s.height < 3) return;
+    BlackBits black(image, s);
+    RemoveCorners(image, s, black);
 }
 
 }  // namespace vz::fp
