@@ -146,6 +146,11 @@ inline I4 Diagonal(I4 sum) {
     return __builtin_convertvector(__builtin_convertvector(sum * 71, D4) * 0.01, I4);
 }
 
+// Truncated p / 30 for |p| < 2^26 (g below: |p| <= 30 sums): the factor is the double
+// just above 1 / 30, so the product lands no nearer zero than p / 30 and, for these p,
+// short of the next whole number, as with Diagonal.
+inline I4 DivideBy30(I4 p) { return __builtin_convertvector(__builtin_convertvector(p, D4) * 0x1.1111111111112p-5, I4); }
+
 struct Estimate {
     I4 orientation, anisotropy, mx;
 };
@@ -186,7 +191,7 @@ inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
         I4 a = Select(qLess, sq, sp);
         const I4 b = Select(qLess, sq60, sp60);
         const I4 size = Select(offset < 0, -offset, offset);
-        const I4 g = Quotient((15 - size) * (b - a), Splat(30));
+        const I4 g = DivideBy30((15 - size) * (b - a));
         a = Max(a - g, Splat(0));
         const I4 den = b + g;
         I4 ratio = Quotient(a * 255, Select(den > 0, den, Splat(1)));

@@ -153,6 +153,12 @@ TEST(MinutiaeOrientationRows, DiagonalScaleAndQuotientAreExact) {
             ASSERT_EQ(q[1], a / -b);
             ASSERT_EQ(q[2], -a / b);
         }
+    // Every product g can divide by 30.
+    for (std::int32_t p = -30 * kNarrowSumLimit; p <= 30 * kNarrowSumLimit; p += 4) {
+        const lanes::I4 q = lanes::DivideBy30(lanes::I4{p, p + 1, p + 2, p + 3});
+        if (q[0] != p / 30 || q[1] != (p + 1) / 30 || q[2] != (p + 2) / 30 || q[3] != (p + 3) / 30)
+            FAIL() << p << ": " << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
+    }
 }
 
 // The orientation passes pixel by pixel, with 64-bit sums, as they were first written.
