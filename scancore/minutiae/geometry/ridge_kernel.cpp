@@ -1,6 +1,7 @@
 #include "scancore/minutiae/geometry/ridge_kernel.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -80,43 +81,29 @@ RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
         for (int i = 0; i < k[d].count; ++i) {
             weights_[d][i] = k[d].taps[i].weight;
             offsets_[d][i] = k[d].taps[i].dy * width + k[d].taps[i].dx;
-            pairOffsets_[d][2 * i] = offsets_[d][i];
-            pairOffsets_[d][2 * i + 1] = -offsets_[d][i];
         }
+        // The pairs: (centre, tap 0), (tap 1, tap 2), ...; a missing tap has weight and offset 0.
         // Every weight is below 2^15 (the heaviest, a centre, is about 12,400), so the pairs
         // fit 16-bit lanes; pixel pair sums are at most 510.
-        auto pack = [](int first, int second) { return static_cast<int>((static_cast<unsigned>(second) << 16) | static_cast<unsigned>(first)); };
+        auto tap = [](const int* from, int i) { return i < kMaxTaps ? from[i] : 0; };
         pairs_[d] = 1 + k[d].count / 2;
-        pairWeights_[d][0] = pack(centre_[d], weights_[d][0]);
-        for (int j = 1; j < pairs_[d]; ++j) {
-            const int a = 2 * j - 1, b = 2 * j;
-            pairWeights_[d][j] = pack(weights_[d][a], b < kMaxTaps ? weights_[d][b] : 0);
+        for (int j = 0; j < pairs_[d]; ++j) {
+            const unsigned wa = j == 0 ? centre_[d] : weights_[d][2 * j - 1], wb = tap(weights_[d], 2 * j);
+            const std::uint32_t oa = j == 0 ? 0 : offsets_[d][2 * j - 1], ob = tap(offsets_[d], 2 * j);
+            for (int lane = 0; lane < 4; ++lane) pairWeights_[d][j][lane] = static_cast<int>(wb << 16 | wa);
+            pairOffsets_[d][j] = static_cast<std::int64_t>(std::uint64_t{ob} << 32 | oa);
         }
     }
 }
 
-// The smoothed values of the kLanes pixels from p on, packed from the low byte up.
-std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
 #if defined(__SSE2__)
-    const std::ptrdiff_t* o = pairOffsets_[d];
-    // Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
-    const __m128i zero = _mm_setzero_si128();
-    auto widen = [&](std::ptrdiff_t off) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)), zero); };
-    auto mirrored = [&](int i) { return _mm_add_epi16(widen(o[2 * i]), widen(o[2 * i + 1])); };
-    __m128i a = widen(0), b = mirrored(0);
-    __m128i w = _mm_set1_epi32(pairWeights_[d][0]);
-    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
-    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
-    for (int j = 1; j < pairs_[d]; ++j) {
-        a = mirrored(2 * j - 1);
-        b = mirrored(2 * j);
-        w = _mm_set1_epi32(pairWeights_[d][j]);
-        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
-        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
-    }
-    // sum / kKernelSum as (sum * m) >> 42 with m = floor(2^42 / kKernelSum) + 1: the excess
-    // sum * (m - 2^42 / kKernelSum) / 2^42 stays below 2^25 / 2^42 < 1 / kKernelSum for the
-    // sums that occur (at most 255 * kKernelSum < 2^25), so the quotient is exact.
+namespace {
+
+// The quotients sum / kKernelSum of eight lane sums, packed from the low byte up: a
+// multiply by m = floor(2^42 / kKernelSum) + 1 and a shift. The excess
+// sum * (m - 2^42 / kKernelSum) / 2^42 stays below 2^25 / 2^42 < 1 / kKernelSum for the
+// sums that occur (at most 255 * kKernelSum < 2^25), so every quotient is exact.
+std::uint64_t DivideAndPack(__m128i lo, __m128i hi) {
     const __m128i m = _mm_set1_epi32(static_cast<int>((1ULL << 42) / kKernelSum + 1));
     auto divide = [&](__m128i v) {
         const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, m), 42);
@@ -125,13 +112,40 @@ std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
     };
     const __m128i words = _mm_packs_epi32(divide(lo), divide(hi));
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
+}
+
+}  // namespace
+#endif
+
+// The smoothed values of the kLanes pixels from p on under kernel d, packed from the low
+// byte up. Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
+std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
+#if defined(__SSE2__)
+    // Loads are what this loop waits for: both offsets of a pair come in one.
+    const std::int64_t* o = pairOffsets_[d];
+    const __m128i zero = _mm_setzero_si128();
+    auto widen = [&](std::ptrdiff_t off) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)), zero); };
+    auto mirrored = [&](std::ptrdiff_t off) { return _mm_add_epi16(widen(off), widen(-off)); };
+    auto weights = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(pairWeights_[d][j])); };
+    __m128i a = widen(0), b = mirrored(static_cast<std::int32_t>(o[0] >> 32)), w = weights(0);  // centre, tap 0
+    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
+    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
+    for (int j = 1; j < pairs_[d]; ++j) {
+        const std::int64_t both = o[j];
+        a = mirrored(static_cast<std::int32_t>(both));
+        b = mirrored(static_cast<std::int32_t>(both >> 32));
+        w = weights(j);
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
+    }
+    return DivideAndPack(lo, hi);
 #else
     const int* o = offsets_[d];
     std::uint64_t packed = 0;
     for (int lane = 0; lane < kLanes; ++lane) {
-        const std::uint8_t* q = p + lane;
-        int sum = *q * centre_[d];
-        for (int i = 0; i < kMaxTaps; ++i) sum += weights_[d][i] * (q[o[i]] + q[-o[i]]);
+        const std::uint8_t* c = p + lane;
+        int sum = *c * centre_[d];
+        for (int i = 0; i < kMaxTaps; ++i) sum += weights_[d][i] * (c[o[i]] + c[-o[i]]);
         packed |= static_cast<std::uint64_t>(sum / kKernelSum) << (8 * lane);
     }
     return packed;
@@ -153,7 +167,7 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
     // kLanes values and moves on by the n it got right; the next step overwrites the rest.
     const int last = width_ - 5;
     int x = 5;
-    for (; x + kLanes <= last;) {
+    while (x + kLanes <= last) {
         const int d = directions[x];
         std::uint64_t lanes;
         std::memcpy(&lanes, directions + x, kLanes);
@@ -172,9 +186,35 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
     for (; x < width_; ++x) single(x);
 }
 
+namespace {
+
+struct Reach {
+    int dx, dy;  // the largest |dx| and |dy| of a kernel's taps
+};
+
+const Reach* KernelReach() {
+    static const auto reach = [] {
+        std::vector<Reach> r(120, Reach{0, 0});
+        const RidgeKernel* k = RidgeKernels();
+        for (int d = 0; d < 120; ++d)
+            for (int i = 0; i < k[d].count; ++i) {
+                r[d].dx = std::max(r[d].dx, std::abs(int{k[d].taps[i].dx}));
+                r[d].dy = std::max(r[d].dy, std::abs(int{k[d].taps[i].dy}));
+            }
+        return r;
+    }();
+    return reach.data();
+}
+
+}  // namespace
+
 int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orientation, int x, int y) {
     const int d = orientation & 127;
+    const std::uint8_t* p = image + y * width + x;
     if (d >= 120) {
+        if (x >= 1 && y >= 1 && x < width - 1 && y < height - 1)
+            return (p[-width - 1] + p[-width] + p[-width + 1] + p[-1] + p[0] + p[1] + p[width - 1] + p[width] +
+                    p[width + 1]) / 9;
         int sum = 0, n = 0;
         for (int yy = y - 1; yy <= y + 1; ++yy) {
             if (yy < 0 || yy >= height) continue;
@@ -187,8 +227,9 @@ int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orien
         return sum / n;
     }
     const RidgeKernel& k = RidgeKernels()[d];
-    const std::uint8_t* p = image + y * width + x;
-    if (x >= 5 && y >= 5 && x < width - 5 && y < height - 5) {
+    // Where every tap lies inside the image the clipped mean below is this one.
+    const Reach r = KernelReach()[d];
+    if (x >= r.dx && y >= r.dy && x < width - r.dx && y < height - r.dy) {
         int sum = *p * k.centre;
         for (int i = 0; i < k.count; ++i) {
             const int off = k.taps[i].dy * width + k.taps[i].dx;
@@ -196,18 +237,20 @@ int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orien
         }
         return sum / kKernelSum;
     }
-    long sum = static_cast<long>(*p) * k.centre;
-    long total = k.centre;
+    // Only the taps inside the image count; the sums stay below 255 * kKernelSum.
+    int sum = *p * k.centre, total = k.centre;
     for (int i = 0; i < k.count; ++i) {
         const int dx = k.taps[i].dx, dy = k.taps[i].dy, w = k.taps[i].weight;
-        for (int sgn = -1; sgn <= 1; sgn += 2) {
-            const int xx = x + sgn * dx, yy = y + sgn * dy;
-            if (xx < 0 || yy < 0 || xx >= width || yy >= height) continue;
-            sum += static_cast<long>(w) * image[yy * width + xx];
+        if (x + dx >= 0 && y + dy >= 0 && x + dx < width && y + dy < height) {
+            sum += w * p[dy * width + dx];
+            total += w;
+        }
+        if (x - dx >= 0 && y - dy >= 0 && x - dx < width && y - dy < height) {
+            sum += w * p[-dy * width - dx];
             total += w;
         }
     }
-    return static_cast<int>(sum / total);
+    return sum / total;
 }
 
 }  // namespace vz::fp
