@@ -3,6 +3,7 @@
 // vote for a rotation and a translation, and the pairs that agree with both make the score.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -55,6 +56,10 @@ void AddRange(EntrySet& set, int from, int to) {
 // angles within 5 of any angle lie inside one band.
 constexpr int kAngleBands = 60;
 int AngleBandAround(int angle) { return WrapNear(angle - 5) / 4; }
+// Likewise lengths, in bands of 26 every 8 for the 19 lengths within 9; reference lengths
+// are at most 200, so the last bands meet none.
+constexpr int kLengthBands = 32;
+int LengthBandAround(int length) { return std::clamp((length - 9) / 8, 0, kLengthBands - 1); }
 
 struct PairIndex {
     Pair entries[kMaxEntries];  // by line direction bin, in the order filed within a bin
@@ -67,6 +72,7 @@ struct PairIndex {
     EntrySet nearLine[120];
     int lineWords[120][2];  // the first and last word of each nearLine set that can hold bits
     EntrySet angleBand[kAngleBands];  // entries whose first relative angle is in the band
+    EntrySet lengthBand[kLengthBands];  // entries whose length is in the band
 
     void Build(const Pair* unsorted, int n) {
         int fill[241] = {};
@@ -94,11 +100,23 @@ struct PairIndex {
             bands[top][w] |= bit;
             bands[top - 1][w] |= bit;
             bands[top - 2][w] |= bit;
-            bands[top - 3][w] |= rel % 4 < 2 ? bit : 0;
+            bands[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
         }
         std::memcpy(angleBand, bands + 3, sizeof(angleBand));
         for (int k = 0; k < 3; ++k)
             for (int w = 0; w < kEntryWords; ++w) angleBand[kAngleBands - 3 + k][w] |= bands[k][w];
+        // Bands below 0 are never looked up: they are filed below band 0 and left there.
+        EntrySet lengths[3 + kLengthBands] = {};
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+            const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), w = i >> 6;
+            const int top = 3 + length / 8;
+            lengths[top][w] |= bit;
+            lengths[top - 1][w] |= bit;
+            lengths[top - 2][w] |= bit;
+            lengths[top - 3][w] |= bit & (std::uint64_t{0} - (length % 8 < 2));
+        }
+        std::memcpy(lengthBand, lengths + 3, sizeof(lengthBand));
     }
 };
 
@@ -161,38 +179,71 @@ Pair Mirrored(const Pair& p) {
     return m;
 }
 
+// IntSqrt below 2^16: a float square root is correctly rounded, and there a root lies
+// at least 1/512 from the nearest half, far more than a float's step, so adding a half
+// and truncating rounds it as IntSqrt does (checked for every value).
+int RoundedRoot(int v) { return static_cast<int>(std::sqrt(static_cast<float>(v)) + 0.5f); }
+
+// The pairs (a, b), a < b, in that order, whose squared distance is above `low` and below
+// `high`, up to `cap` of them, with the squared distances.
+struct PairList {
+    static constexpr int kCapacity = kMaxProbePairs;  // above the reference's 500 too
+    std::uint8_t a[kCapacity], b[kCapacity];
+    int d2[kCapacity];
+    int count = 0;
+};
+void ListPairs(const FeatureRecord& r, int low, int high, int cap, PairList& out) {
+    const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+    int xs[kMaxMinutiae], ys[kMaxMinutiae];
+    for (int i = 0; i < n; ++i) xs[i] = r.minutiae[i].x, ys[i] = r.minutiae[i].y;
+    out.count = 0;
+    const unsigned span = static_cast<unsigned>(high - low - 1);  // low < d2 < high, squared distances being >= 0
+    for (int a = 0; a < n && out.count < cap; ++a) {
+        int d2[kMaxMinutiae];
+        for (int b = a + 1; b < n; ++b) d2[b] = Sq(xs[a] - xs[b]) + Sq(ys[a] - ys[b]);
+        // The row's pairs in range gathered without a branch a pair, then listed.
+        std::uint8_t inRange[kMaxMinutiae];
+        int m = 0;
+        for (int b = a + 1; b < n; ++b) {
+            inRange[m] = static_cast<std::uint8_t>(b);
+            m += static_cast<unsigned>(d2[b] - low - 1) < span;
+        }
+        int c = out.count;
+        for (int k = 0; k < m && c < cap; ++k, ++c) {
+            out.a[c] = static_cast<std::uint8_t>(a);
+            out.b[c] = inRange[k];
+            out.d2[c] = d2[inRange[k]];
+        }
+        out.count = c;
+    }
+}
+
 void BuildReference(const FeatureRecord& q, PairIndex& index) {
     const int n = q.minutiaCount;
     const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
     // Pairs are chosen by length first; only the ones kept are described in full.
-    struct Chosen {
-        std::int16_t a, b, length;
-    };
-    Chosen chosen[500];
-    int found = 0;
-    for (int a = 0; a < n && found < cap; ++a)
-        for (int b = a + 1; b < n && found < cap; ++b) {
-            const int d2 = Sq(q.minutiae[a].x - q.minutiae[b].x) + Sq(q.minutiae[a].y - q.minutiae[b].y);
-            if (d2 >= 400 && d2 < 40000)
-                chosen[found++] = {static_cast<std::int16_t>(a), static_cast<std::int16_t>(b), static_cast<std::int16_t>(IntSqrt(d2))};
-        }
-    Chosen shortest[500];
-    const Chosen* kept = chosen;
+    PairList chosen;
+    ListPairs(q, 399, 40000, cap, chosen);
+    int found = chosen.count;
+    std::int16_t length[500];
+    for (int i = 0; i < found; ++i) length[i] = static_cast<std::int16_t>(RoundedRoot(chosen.d2[i]));  // at most 200
+    int order[500];
+    for (int i = 0; i < found; ++i) order[i] = i;
     if (found >= kKeptReferencePairs) {
         // Counting sort on the length keeps the shortest 150 in the order they were found.
-        int count[302] = {};
-        for (int i = 0; i < found; ++i) ++count[std::min<int>(chosen[i].length, 300) + 1];
-        for (int i = 1; i < 302; ++i) count[i] += count[i - 1];
-        for (int i = 0; i < found; ++i) shortest[count[std::min<int>(chosen[i].length, 300)]++] = chosen[i];
-        kept = shortest;
+        int count[202] = {};
+        for (int i = 0; i < found; ++i) ++count[length[i] + 1];
+        for (int i = 1; i < 202; ++i) count[i] += count[i - 1];
+        for (int i = 0; i < found; ++i) order[count[length[i]]++] = i;
         found = kKeptReferencePairs;
     }
     index.longest = 0;
     const std::uint8_t* const atan = Tables().atan;
     Pair filed[2 * kKeptReferencePairs];
     for (int i = 0; i < found; ++i) {
-        const Pair p = MakePair(q, atan, kept[i].a, kept[i].b, kept[i].length);
-        index.longest = std::max(index.longest, p.length + 1);
+        const int k = order[i];
+        const Pair p = MakePair(q, atan, chosen.a[k], chosen.b[k], length[k]);
+        index.longest = std::max(index.longest, length[k] + 1);
         filed[2 * i] = p;
         filed[2 * i + 1] = Mirrored(p);
     }
@@ -200,16 +251,11 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
 }
 
 int BuildProbe(const FeatureRecord& p, int longest, Pair* pairs) {
-    const int n = p.minutiaCount;
-    const long limit = Sq(longest + 10);
+    PairList listed;
+    ListPairs(p, 100, Sq(longest + 10), kMaxProbePairs, listed);
     const std::uint8_t* const atan = Tables().atan;
-    int count = 0;
-    for (int a = 0; a < n && count < kMaxProbePairs; ++a)
-        for (int b = a + 1; b < n && count < kMaxProbePairs; ++b) {
-            const long d2 = Sq(p.minutiae[a].x - p.minutiae[b].x) + Sq(p.minutiae[a].y - p.minutiae[b].y);
-            if (d2 > 100 && d2 < limit) pairs[count++] = MakePair(p, atan, a, b, IntSqrt(static_cast<int>(d2)));
-        }
-    return count;
+    for (int i = 0; i < listed.count; ++i) pairs[i] = MakePair(p, atan, listed.a[i], listed.b[i], RoundedRoot(listed.d2[i]));
+    return listed.count;
 }
 
 struct PairMatchEntry {
@@ -337,8 +383,10 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const Pair& pp = probe[pi];
         const std::uint64_t* nearLine = reference.nearLine[pp.line];
         const std::uint64_t* angleBand = reference.angleBand[AngleBandAround(pp.rel1)];
+        const std::uint64_t* lengthBand = reference.lengthBand[LengthBandAround(pp.length)];
         for (int w = reference.lineWords[pp.line][0]; w <= reference.lineWords[pp.line][1]; ++w)
-            for (std::uint64_t candidates = nearLine[w] & angleBand[w]; candidates; candidates &= candidates - 1) {
+            for (std::uint64_t candidates = nearLine[w] & angleBand[w] & lengthBand[w]; candidates;
+                 candidates &= candidates - 1) {
                 const int qi = w * 64 + std::countr_zero(candidates);
                 const Pair& qp = reference.entries[qi];
                 if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
