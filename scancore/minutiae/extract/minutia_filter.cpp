@@ -1,6 +1,8 @@
 // Removes false minutiae (broken ridges, clusters, close pairs, the border, the cores)
 // and grades the rest by the orientation consistency around them.
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -11,7 +13,7 @@ namespace vz::fp {
 
 namespace {
 
-int Sq(int v) { return v * v; }
+constexpr int Sq(int v) { return v * v; }
 
 int SquaredDistance(const MinutiaCandidate& a, const MinutiaCandidate& b) { return Sq(a.x - b.x) + Sq(a.y - b.y); }
 
@@ -64,13 +66,15 @@ void FilterMinutiae(CandidateList& list, const SingularList& points, ConstPixels
             if (c[i].direction >= 0 && c[j].direction >= 0 && SquaredDistance(c[i], c[j]) <= 16) remove[i] = remove[j] = true;
     for (int i = 0; i < n; ++i)
         if (remove[i]) c[i].direction = -1;
-    // Border and unreliable surroundings.
+    // Border and unreliable surroundings (a byte below 120 is a reliable orientation).
     for (int i = 0; i < n; ++i) {
         if (c[i].direction < 0) continue;
         const int x = c[i].x, y = c[i].y;
         bool bad = x <= 9 || x + 10 >= s.width || y <= 9 || y + 10 >= s.height;
-        for (int yy = y - 10; yy <= y + 9 && !bad; ++yy)
-            for (int xx = x - 10; xx <= x + 10 && !bad; ++xx) bad = !Reliable(orientation[yy * s.width + xx]);
+        for (int yy = y - 10; yy <= y + 9 && !bad; ++yy) {
+            const ConstPixels row = orientation + static_cast<std::size_t>(yy) * s.width;
+            bad = *std::max_element(row + x - 10, row + x + 11) >= 120;
+        }
         if (bad) c[i].direction = -1;
     }
     // Cores.
@@ -81,12 +85,23 @@ void FilterMinutiae(CandidateList& list, const SingularList& points, ConstPixels
 }
 
 void MinutiaQuality(CandidateList& list, ConstPixels consistency, Size s) {
+    // Half the width of the disc of radius 10 in each of its rows: dx * dx + dy * dy <= 100.
+    static constexpr auto kHalfWidth = [] {
+        std::array<int, 21> half{};
+        for (int dy = -10; dy <= 10; ++dy)
+            while (Sq(half[dy + 10] + 1) + Sq(dy) <= 100) ++half[dy + 10];
+        return half;
+    }();
     for (int i = 0; i < list.count; ++i) {
         MinutiaCandidate& m = list.items[i];
         int sum = 0, n = 0;
-        for (int yy = std::max(m.y - 10, 0); yy <= std::min(m.y + 10, s.height - 1); ++yy)
-            for (int xx = std::max(m.x - 10, 0); xx <= std::min(m.x + 10, s.width - 1); ++xx)
-                if (Sq(xx - m.x) + Sq(yy - m.y) <= 100) { sum += consistency[yy * s.width + xx]; ++n; }
+        for (int yy = std::max(m.y - 10, 0); yy <= std::min(m.y + 10, s.height - 1); ++yy) {
+            const int half = kHalfWidth[yy - m.y + 10];
+            const int x0 = std::max(m.x - half, 0), x1 = std::min(m.x + half, s.width - 1);
+            const ConstPixels row = consistency + static_cast<std::size_t>(yy) * s.width;
+            for (int xx = x0; xx <= x1; ++xx) sum += row[xx];
+            n += std::max(x1 - x0 + 1, 0);
+        }
         m.quality = static_cast<std::uint8_t>(n ? sum / n : 0);
     }
 }

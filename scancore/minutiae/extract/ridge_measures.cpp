@@ -1,10 +1,10 @@
 // What the record keeps about the ridge flow besides the minutiae: the block orientation
 // grid, the singular points, the ridge-edge density around them and the ridge period.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "scancore/minutiae/common/direction.h"
-#include "scancore/minutiae/common/window_sum.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
@@ -31,6 +31,46 @@ void CopySingularPoints(const SingularList& points, FeatureRecord& record) {
     }
 }
 
+namespace {
+
+// Inner loops of this fixed length over restrict parameters become vector code even
+// where the compiler vectorises only loops that need no scalar remainder.
+constexpr int kLanes = 16;
+
+void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict above,
+                const std::uint8_t* __restrict row, const std::uint8_t* __restrict below, int n) {
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes)
+        for (int k = 0; k < kLanes; ++k) column[x + k] = static_cast<std::uint16_t>(above[x + k] + row[x + k] + below[x + k]);
+    for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
+}
+
+// Over n pixels of a row: the reliable ones (an orientation byte below 120 is reliable)
+// and, of those, the ones whose 3 x 3 sum is neither all black nor all white.
+void CountEdges(const std::uint16_t* __restrict column, const std::uint8_t* __restrict orientation, int n, int& count,
+                int& edges) {
+    auto edge = [](int sum) { return sum >= 9 && sum <= 2286; };
+    int x = 0;
+    for (; x + kLanes <= n; x += kLanes) {
+        std::uint8_t reliable[kLanes], counted[kLanes];
+        for (int k = 0; k < kLanes; ++k) {
+            reliable[k] = orientation[x + k] < 120;
+            counted[k] = reliable[k] & edge(column[x + k] + column[x + k + 1] + column[x + k + 2]);
+        }
+        for (int k = 0; k < kLanes; ++k) {
+            count += reliable[k];
+            edges += counted[k];
+        }
+    }
+    for (; x < n; ++x) {
+        const int reliable = orientation[x] < 120;
+        count += reliable;
+        edges += reliable & edge(column[x] + column[x + 1] + column[x + 2]);
+    }
+}
+
+}  // namespace
+
 int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, int r, ConstPixels image, Size s) {
     const int w = s.width, h = s.height;
     int cx = w / 2, cy = h / 2, n = 0, sx = 0, sy = 0;
@@ -39,19 +79,13 @@ int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, in
     if (n) { cx = sx / n; cy = sy / n; }
     // 3 x 3 sums from three-row column sums; the window never leaves the image.
     const int x0 = std::max(cx - r, 1), x1 = std::min(cx + r, w - 2);
-    int count = 0, edges = 0;
     if (x0 > x1) return 0;
-    std::vector<int> column(static_cast<std::size_t>(x1 - x0 + 3));
+    int count = 0, edges = 0;
+    std::vector<std::uint16_t> column(static_cast<std::size_t>(x1 - x0 + 3));
     for (int y = std::max(cy - r, 1); y <= std::min(cy + r, h - 2); ++y) {
         const ConstPixels row = image + static_cast<std::size_t>(y) * w + x0 - 1;
-        for (int i = 0; i < x1 - x0 + 3; ++i) column[i] = row[i - w] + row[i] + row[i + w];
-        const ConstPixels o = orientation + static_cast<std::size_t>(y) * w + x0;
-        for (int i = 0; i <= x1 - x0; ++i) {
-            const int sum = column[i] + column[i + 1] + column[i + 2];
-            const int reliable = Reliable(o[i]);
-            count += reliable;
-            edges += reliable & (sum >= 9 && sum <= 2286);
-        }
+        ColumnSums(column.data(), row - w, row, row + w, x1 - x0 + 3);
+        CountEdges(column.data(), orientation + static_cast<std::size_t>(y) * w + x0, x1 - x0 + 1, count, edges);
     }
     return count ? edges * 255 / count : 0;
 }
