@@ -163,7 +163,8 @@ void AlignRecord(FeatureRecord& record, const Alignment& a) {
         Move(a, t, m.x, m.y, x, y);
         m.x = static_cast<std::int16_t>(std::clamp(x, -2000, 2000));
         m.y = static_cast<std::int16_t>(std::clamp(y, -2000, 2000));
-        m.angle = static_cast<std::uint8_t>(WrapDirection(m.angle + rotation));
+        const int angle = m.angle + rotation;  // below 2 * 240 + 15
+        m.angle = static_cast<std::uint8_t>(angle >= 2 * kTurn ? angle - 2 * kTurn : angle >= kTurn ? angle - kTurn : angle);
     }
     for (int i = 0; i < std::min<int>(record.singularCount, kMaxSingular); ++i) {
         SingularPoint& p = record.singular[i];

@@ -1,6 +1,5 @@
 // Core pre-test: with the cores laid on each other, do the minutiae agree at once?
 #include <algorithm>
-#include <vector>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/geometry/hull.h"
@@ -9,12 +8,18 @@
 namespace vz::fp {
 
 int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
-    std::vector<int> cp, cq;
-    for (int i = 0; i < p.singularCount; ++i)
-        if (p.singular[i].isCore) cp.push_back(i);
-    for (int i = 0; i < q.singularCount; ++i)
-        if (q.singular[i].isCore) cq.push_back(i);
-    if (cp.empty() || cq.empty()) return 0;
+    // The cores of each record, by index.
+    struct Cores {
+        int index[kMaxSingular], count = 0;
+        explicit Cores(const FeatureRecord& r) {
+            for (int i = 0; i < std::min<int>(r.singularCount, kMaxSingular); ++i)
+                if (r.singular[i].isCore) index[count++] = i;
+        }
+        const int* begin() const { return index; }
+        const int* end() const { return index + count; }
+    };
+    const Cores cp(p), cq(q);
+    if (cp.count == 0 || cq.count == 0) return 0;
     if (p.minutiaCount == 0 || q.minutiaCount == 0) return -1;
     int k = 0, o1 = 0, o2 = 0;
     FeatureRecord moved;
@@ -42,9 +47,9 @@ int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q) {
             if ((o1 > 6 && k * 80 < o1 * 100 && k > 8) || (o2 > 12 && k * 70 < o2 * 100)) return 1;
         }
     }
-    if (cp.size() == 1 && cq.size() == 1 && o1 > 6 && o2 > 9 && k * 40 < o2 * 100 && p.gridCols == q.gridCols &&
+    if (cp.count == 1 && cq.count == 1 && o1 > 6 && o2 > 9 && k * 40 < o2 * 100 && p.gridCols == q.gridCols &&
         p.gridRows == q.gridRows) {
-        const SingularPoint &ca = p.singular[cp[0]], &cb = q.singular[cq[0]];
+        const SingularPoint &ca = p.singular[cp.index[0]], &cb = q.singular[cq.index[0]];
         const Alignment al{WrapDirection(cb.direction - ca.direction), ca.x, ca.y, cb.x - ca.x, cb.y - ca.y};
         std::uint8_t grid[kGridCells];
         AlignGrid(p, al, grid);

@@ -2,7 +2,6 @@
 // of both records agrees, and do the records then lose enough minutiae outside their
 // common area to explain a weak pair match?
 #include <algorithm>
-#include <vector>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/match/matcher.h"
@@ -11,7 +10,7 @@ namespace vz::fp {
 
 namespace {
 
-int InCommon(const FeatureRecord& r, const std::vector<bool>& common) {
+int InCommon(const FeatureRecord& r, const bool* common) {
     int n = 0;
     for (int i = 0; i < r.minutiaCount; ++i) {
         const MinutiaRecord& m = r.minutiae[i];
@@ -23,7 +22,7 @@ int InCommon(const FeatureRecord& r, const std::vector<bool>& common) {
 }
 
 // Drops the minutiae outside the common cells.
-void KeepCommon(FeatureRecord& r, const std::vector<bool>& common) {
+void KeepCommon(FeatureRecord& r, const bool* common) {
     int n = 0;
     for (int i = 0; i < r.minutiaCount; ++i) {
         const MinutiaRecord& m = r.minutiae[i];
@@ -39,7 +38,7 @@ void KeepCommon(FeatureRecord& r, const std::vector<bool>& common) {
 bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     if (p.gridCols != q.gridCols || p.gridRows != q.gridRows) return false;
     const int cells = q.gridCols * q.gridRows;
-    if (cells == 0) return false;
+    if (cells == 0 || cells > kGridCells) return false;
     int cx, cy;
     MeanPosition(p, cx, cy);
     std::uint8_t grid[kGridCells];
@@ -67,7 +66,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     }
     if (bestSimilarity < 0 || (best.rotation >= 41 && best.rotation <= 199)) return false;
     AlignGrid(p, best, grid);
-    std::vector<bool> common(cells);
+    bool common[kGridCells];
     for (int i = 0; i < cells; ++i) common[i] = grid[i] < 120 && q.grid[i] < 120;
     FeatureRecord moved = p;
     AlignRecord(moved, best);
