@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "scancore/minutiae/common/window_sum.h"
 
@@ -58,21 +59,26 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
             });
         return;
     }
+    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(width / 4));
     VariationWindowSums(
         image, width, height, r, [](int) { return true; },
         [&](int y, const std::int32_t* sums) {
             std::uint8_t* const o = rowOf(y);
             std::uint8_t* const a = anisotropy + static_cast<std::size_t>(y) * width;
-            int x = 0;
-            for (; x + 4 <= width; x += 4, sums += 16) {
+            const int blocks = width / 4;
+            for (int j = 0; j < blocks; ++j) {
                 lanes::I4 s[4];
-                lanes::Load(sums, s);
-                const lanes::Estimate e = lanes::EstimateOrientation(s[0], s[1], s[2], s[3]);
-                for (int i = 0; i < 4; ++i) {
-                    o[x + i] = static_cast<std::uint8_t>((o[x + i] & 0x80) | e.orientation[i]);
-                    a[x + i] = static_cast<std::uint8_t>(e.anisotropy[i]);
-                }
+                lanes::Load(sums + 16 * j, s);
+                partial[j] = lanes::Orient(s[0], s[1], s[2], s[3]);
+                for (int i = 0; i < 4; ++i)
+                    o[4 * j + i] = static_cast<std::uint8_t>((o[4 * j + i] & 0x80) | partial[j].orientation[i]);
             }
+            for (int j = 0; j < blocks; ++j) {
+                const lanes::I4 an = lanes::AnisotropyOf(partial[j]);
+                for (int i = 0; i < 4; ++i) a[4 * j + i] = static_cast<std::uint8_t>(an[i]);
+            }
+            int x = 4 * blocks;
+            sums += 4 * x;
             for (; x < width; ++x, sums += 4) {
                 const std::int32_t s[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
                 const OrientationEstimate e = EstimateOrientationNarrow(s);

@@ -155,8 +155,13 @@ struct Estimate {
     I4 orientation, anisotropy, mx;
 };
 
-template <bool Anisotropy = true>
-inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
+// The estimate in two steps, each with one division, so that a row can run the first
+// over all its pixels and then the second, and the divisions of neighbouring pixels overlap.
+struct Orientation {
+    I4 orientation, offset, a, b, flat, mx;
+};
+
+inline Orientation Orient(I4 s0, I4 s1, I4 s2, I4 s3) {
     const I4 mx = Max(Max(s0, s1), Max(s2, s3));
     const I4 f = s0 + s1 + s2 + s3 - (mx << 2);
     const I4 flat = f == 0;
@@ -184,22 +189,28 @@ inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
     orientation = Select(orientation >= 120, orientation - 120, orientation);
     orientation = Select(orientation < 0, orientation + 120, orientation);
     orientation = Select(flat, Splat(127), orientation);
-    if constexpr (!Anisotropy) {
-        return {orientation, Splat(255), mx};
-    } else {
-        const I4 qLess = sq < sp;
-        I4 a = Select(qLess, sq, sp);
-        const I4 b = Select(qLess, sq60, sp60);
-        const I4 size = Select(offset < 0, -offset, offset);
-        const I4 g = DivideBy30((15 - size) * (b - a));
-        a = Max(a - g, Splat(0));
-        const I4 den = b + g;
-        I4 ratio = Quotient(a * 255, Select(den > 0, den, Splat(1)));
-        ratio = Select(a >= den, Splat(255), ratio);
-        ratio = Select(den < 0, Splat(0), ratio);
-        ratio = Select((den == 0) | flat, Splat(255), ratio);
-        return {orientation, ratio, mx};
-    }
+    const I4 qLess = sq < sp;
+    return {orientation, offset, Select(qLess, sq, sp), Select(qLess, sq60, sp60), flat, mx};
+}
+
+inline I4 AnisotropyOf(const Orientation& o) {
+    const I4 size = Select(o.offset < 0, -o.offset, o.offset);
+    const I4 g = DivideBy30((15 - size) * (o.b - o.a));
+    const I4 a = Max(o.a - g, Splat(0));
+    const I4 den = o.b + g;
+    I4 ratio = Quotient(a * 255, Select(den > 0, den, Splat(1)));
+    ratio = Select(a >= den, Splat(255), ratio);
+    ratio = Select(den < 0, Splat(0), ratio);
+    return Select((den == 0) | o.flat, Splat(255), ratio);
+}
+
+template <bool Anisotropy = true>
+inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
+    const Orientation o = Orient(s0, s1, s2, s3);
+    if constexpr (!Anisotropy)
+        return {o.orientation, Splat(255), o.mx};
+    else
+        return {o.orientation, AnisotropyOf(o), o.mx};
 }
 
 // The sums of four pixels in a row, each as EstimateOrientation takes them (s[0]

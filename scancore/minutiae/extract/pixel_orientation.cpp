@@ -49,6 +49,7 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
     }
     // Window maxima lie in 0..kNarrowSumLimit here, so the limit compares the same in 32 bits.
     const std::int32_t background32 = static_cast<std::int32_t>(std::clamp<std::int64_t>(background, -1, kNarrowSumLimit));
+    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(w / 4));
     VariationWindowSums(
         work, w, s.height, r, [](int) { return true; },
         [&](int y, const std::int32_t* sums) {
@@ -56,27 +57,31 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
             std::uint8_t* const o = orientation + row;
             std::uint8_t* const a = anisotropy.data() + row;
             std::uint8_t* const k = consistency + row;
-            int x = 0;
-            for (; x + 4 <= w; x += 4, sums += 16) {
-                using lanes::I4;
-                using lanes::Select;
-                using lanes::Splat;
+            using lanes::I4;
+            using lanes::Select;
+            using lanes::Splat;
+            const int blocks = w / 4;
+            for (int j = 0; j < blocks; ++j) {
                 I4 sv[4];
-                lanes::Load(sums, sv);
+                lanes::Load(sums + 16 * j, sv);
                 const I4 m = (sv[0] + sv[1] + sv[2] + sv[3]) >> 2;  // sums are not negative
                 auto size = [](I4 d) { return Select(d < 0, -d, d); };
                 const I4 dev = ((size(sv[2] - m) + size(sv[3] - m) + size(sv[1] - m) + size(sv[0] - m)) >> 2) * 160;
                 I4 c = lanes::Quotient(dev, Select(m > 0, m, Splat(1)));
                 c = Select(dev >= m * 63, Splat(63), c);
                 c = Select(m > 0, c, Select(dev <= 0, Splat(0), Splat(63)));
-                const lanes::Estimate e = lanes::EstimateOrientation(sv[0], sv[1], sv[2], sv[3]);
-                const I4 an = Select(e.mx <= Splat(background32), Splat(255), e.anisotropy);
+                partial[j] = lanes::Orient(sv[0], sv[1], sv[2], sv[3]);
                 for (int i = 0; i < 4; ++i) {
-                    k[x + i] = static_cast<std::uint8_t>(c[i]);
-                    o[x + i] = static_cast<std::uint8_t>((o[x + i] & kUnreliable) | e.orientation[i]);
-                    a[x + i] = static_cast<std::uint8_t>(an[i]);
+                    k[4 * j + i] = static_cast<std::uint8_t>(c[i]);
+                    o[4 * j + i] = static_cast<std::uint8_t>((o[4 * j + i] & kUnreliable) | partial[j].orientation[i]);
                 }
             }
+            for (int j = 0; j < blocks; ++j) {
+                const I4 an = Select(partial[j].mx <= Splat(background32), Splat(255), lanes::AnisotropyOf(partial[j]));
+                for (int i = 0; i < 4; ++i) a[4 * j + i] = static_cast<std::uint8_t>(an[i]);
+            }
+            int x = 4 * blocks;
+            sums += 4 * x;
             for (; x < w; ++x, sums += 4) {
                 const std::int32_t sv[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
                 const std::int32_t m = (sv[0] + sv[1] + sv[2] + sv[3]) / 4;
