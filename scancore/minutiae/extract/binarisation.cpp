@@ -180,8 +180,9 @@ void ThresholdByMeans(ConstPixels orientation, Pixels work, ConstPixels image, S
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t *o = orientation + row, *v = image + row, *a = m7.data(), *b = m15.data();
         std::uint8_t* out = work + row;
-        for (int x = 0; x < w; ++x) {  // a store at every pixel, which the compiler vectorises
-            const std::uint8_t t = v[x] >= (a[x] + b[x]) / 2 ? 255 : 0;
+        for (int x = 0; x < w; ++x) {  // bytes and a store at every pixel: the loop vectorises
+            const std::uint8_t p = a[x], q = b[x], half = static_cast<std::uint8_t>((p & q) + ((p ^ q) >> 1));  // (p + q) / 2
+            const std::uint8_t t = v[x] >= half ? 255 : 0;
             out[x] = Reliable(o[x]) ? t : out[x];
         }
     }
