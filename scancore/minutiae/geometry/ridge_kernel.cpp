@@ -103,7 +103,7 @@ namespace {
 // multiply by m = floor(2^42 / kKernelSum) + 1 and a shift. The excess
 // sum * (m - 2^42 / kKernelSum) / 2^42 stays below 2^25 / 2^42 < 1 / kKernelSum for the
 // sums that occur (at most 255 * kKernelSum < 2^25), so every quotient is exact.
-std::uint64_t DivideAndPack(__m128i lo, __m128i hi) {
+[[gnu::always_inline]] inline std::uint64_t DivideAndPack(__m128i lo, __m128i hi) {
     const __m128i m = _mm_set1_epi32(static_cast<int>((1ULL << 42) / kKernelSum + 1));
     auto divide = [&](__m128i v) {
         const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, m), 42);
@@ -119,7 +119,7 @@ std::uint64_t DivideAndPack(__m128i lo, __m128i hi) {
 
 // The smoothed values of the kLanes pixels from p on under kernel d, packed from the low
 // byte up. Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
-std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
+[[gnu::always_inline]] inline std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
 #if defined(__SSE2__)
     // Loads are what this loop waits for: both offsets of a pair come in one.
     const std::int64_t* o = pairOffsets_[d];
@@ -177,7 +177,15 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
             const std::uint64_t values = SmoothLanes(d, row + x);
             std::memcpy(out + x, &values, kLanes);
         } else if (d == kLeaveAsIs) {
-            std::memcpy(out + x, row + x, kLanes);
+            // Where little is smoothed, whole stretches are left: copied at once.
+            int end = x + n;
+            for (std::uint64_t next; n == kLanes && end + kLanes <= last; end += kLanes) {
+                std::memcpy(&next, directions + end, kLanes);
+                if (next != ~0ULL) break;
+            }
+            std::memcpy(out + x, row + x, static_cast<std::size_t>(std::max(end - x, kLanes)));
+            x = end;
+            continue;
         } else {
             for (int i = x; i < x + n; ++i) out[i] = static_cast<std::uint8_t>(At(d, i, y));
         }
