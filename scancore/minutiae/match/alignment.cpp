@@ -123,7 +123,8 @@ Agreement CountAgreeing(const FeatureRecord& a, const FeatureRecord& b, int dist
         if (first >= bins) continue;
         int k = first < 0 ? 0 : start[first];
         while (k < nb && xs[k] < lowX) ++k;
-        // Within the window without a branch a candidate: whether one is near is anyone's guess.
+        // Each candidate in the window is tested without a branch: whether one is near is
+        // anyone's guess.
         int mark = 0;
         for (; k < nb && xs[k] <= highX; ++k) {
             const long dx = m.x - xs[k], dy = m.y - ys[k];
