@@ -149,8 +149,10 @@ inline int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y
     return g;
 }
 
-// `length` is the rounded distance between the two, which the caller has already worked out.
-inline Pair MakePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length) {
+// `length` is the rounded distance between the two, which the caller has already worked
+// out. Written field by field into place: a copy of a pair put together on the stack
+// would read back its halves before their stores had landed.
+inline void DescribePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length, Pair& p) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
     int line = LineDirection(atan, mb.x, mb.y, ma.x, ma.y);
     int first = a, second = b;
@@ -159,24 +161,22 @@ inline Pair MakePair(const FeatureRecord& r, const std::uint8_t* atan, int a, in
         std::swap(first, second);
     }
     const MinutiaRecord &f = r.minutiae[first], &s = r.minutiae[second];
-    Pair p;
     p.first = static_cast<std::int16_t>(first);
     p.second = static_cast<std::int16_t>(second);
     p.length = static_cast<std::int16_t>(length);
     p.line = static_cast<std::int16_t>(line);
     p.rel1 = static_cast<std::int16_t>(WrapNear(line - f.angle));
     p.rel2 = static_cast<std::int16_t>(WrapNear(line + 120 - s.angle));
-    return p;
 }
 
-Pair Mirrored(const Pair& p) {
-    Pair m = p;
+// The same pair described from its other end.
+void DescribeMirrored(const Pair& p, Pair& m) {
     m.first = p.second;
     m.second = p.first;
+    m.length = p.length;
     m.line = static_cast<std::int16_t>(p.line + 120);
     m.rel1 = p.rel2;
     m.rel2 = p.rel1;
-    return m;
 }
 
 // IntSqrt below 2^16: a float square root is correctly rounded, and there a root lies
@@ -242,10 +242,9 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
     Pair filed[2 * kKeptReferencePairs];
     for (int i = 0; i < found; ++i) {
         const int k = order[i];
-        const Pair p = MakePair(q, atan, chosen.a[k], chosen.b[k], length[k]);
+        DescribePair(q, atan, chosen.a[k], chosen.b[k], length[k], filed[2 * i]);
+        DescribeMirrored(filed[2 * i], filed[2 * i + 1]);
         index.longest = std::max(index.longest, length[k] + 1);
-        filed[2 * i] = p;
-        filed[2 * i + 1] = Mirrored(p);
     }
     index.Build(filed, 2 * found);
 }
@@ -254,7 +253,7 @@ int BuildProbe(const FeatureRecord& p, int longest, Pair* pairs) {
     PairList listed;
     ListPairs(p, 100, Sq(longest + 10), kMaxProbePairs, listed);
     const std::uint8_t* const atan = Tables().atan;
-    for (int i = 0; i < listed.count; ++i) pairs[i] = MakePair(p, atan, listed.a[i], listed.b[i], RoundedRoot(listed.d2[i]));
+    for (int i = 0; i < listed.count; ++i) DescribePair(p, atan, listed.a[i], listed.b[i], RoundedRoot(listed.d2[i]), pairs[i]);
     return listed.count;
 }
 
