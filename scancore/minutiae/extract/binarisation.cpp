@@ -88,20 +88,21 @@ private:
 void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
     const std::uint32_t *top = band.top, *bottom = band.bottom;
     const int rows = band.rows;
-    // The band's sum left of column x; 0 at column 0.
-    auto left = [=](int x) { return static_cast<int>(bottom[x] - top[x]); };
+    // The band's sum left of column x, 0 at column 0; a window's sum is a difference of two.
+    auto left = [=](int x) { return bottom[x] - top[x]; };
+    auto sum = [=](int x0, int x1) { return static_cast<int>(left(x1) - left(x0)); };
     if (w < 2 * r + 2 || rows * (2 * r + 1) >= kFloatCount) {  // windows clipped on both sides, or large ones
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
-            out[x] = static_cast<std::uint8_t>((left(x1) - left(x0)) / (rows * (x1 - x0)));
+            out[x] = static_cast<std::uint8_t>(sum(x0, x1) / (rows * (x1 - x0)));
         }
         return;
     }
     // Clipped on the left, whole, clipped on the right: each a loop the compiler vectorises.
-    for (int x = 0; x < r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(x + r + 1), rows * (x + r + 1)));
+    for (int x = 0; x < r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(0, x + r + 1), rows * (x + r + 1)));
     const int inner = rows * (2 * r + 1);
-    for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(x + r + 1) - left(x - r), inner));
-    for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(left(w) - left(x - r), rows * (w - x + r)));
+    for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, x + r + 1), inner));
+    for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, w), rows * (w - x + r)));
 }
 
 // A pixel's reliable flag, and its reliable edge flag kShift bits up, so that one sum
