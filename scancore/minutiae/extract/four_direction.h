@@ -163,34 +163,34 @@ struct Orientation {
 
 inline Orientation Orient(I4 s0, I4 s1, I4 s2, I4 s3) {
     const I4 mx = Max(Max(s0, s1), Max(s2, s3));
-    const I4 f = s0 + s1 + s2 + s3 - (mx << 2);
+    const I4 total = s0 + s1 + s2 + s3;
+    const I4 f = total - (mx << 2);
     const I4 flat = f == 0;
     const I4 v12 = s1 + s2, v23 = s2 + s3, v30 = s3 + s0, v01 = s0 + s1;
-    // The pair choices in the scalar order, a later one overriding an earlier one.
+    // The pair choices in the scalar order, a later one overriding an earlier one: p is
+    // 1, 2, 3 or 0, told apart by whether it is odd and whether it is 2 or 3.
     const I4 m2 = v23 < v12;
     I4 best = Select(m2, v23, v12);
     const I4 m3 = v30 < best;
     best = Select(m3, v30, best);
     const I4 m0 = v01 < best;
-    I4 sp = s1, sq = s2, sp60 = s3, sq60 = s0, base = Splat(45);
-    auto take = [&](I4 m, I4 p, I4 q, I4 p60, I4 q60, std::int32_t b) {
-        sp = Select(m, p, sp);
-        sq = Select(m, q, sq);
-        sp60 = Select(m, p60, sp60);
-        sq60 = Select(m, q60, sq60);
-        base = Select(m, Splat(b), base);
-    };
-    take(m2, s2, s3, s0, s1, 75);
-    take(m3, s3, s0, s1, s2, 105);
-    take(m0, s0, s1, s2, s3, 15);
-    const I4 numerator = (sp60 * 3 + sq - sq60 * 3 - sp) * 15;
+    best = Select(m0, v01, best);
+    const I4 odd = ~m0 & (m3 | ~m2), upper = ~m0 & (m3 | m2);
+    // With d[k] = s[k + 1] - s[k]: the numerator is 15 (d[p] - 3 d[p + 2]), the smaller of the
+    // pair is (best - |d[p]|) / 2 and the larger of the two across (total - best +- d[p + 2]) / 2.
+    const I4 x = Select(odd, s2 - s1, s1 - s0), y = Select(odd, s0 - s3, s3 - s2);
+    const I4 dp = Select(upper, y, x), dp2 = Select(upper, x, y);
+    const I4 numerator = (dp - dp2 * 3) * 15;
     const I4 offset = Select(flat, Splat(0), Quotient(numerator, Select(flat, Splat(1), f)));
-    I4 orientation = base + offset;
+    I4 orientation = (odd & 30) + (upper & 60) + 15 + offset;
     orientation = Select(orientation >= 120, orientation - 120, orientation);
     orientation = Select(orientation < 0, orientation + 120, orientation);
     orientation = Select(flat, Splat(127), orientation);
-    const I4 qLess = sq < sp;
-    return {orientation, offset, Select(qLess, sq, sp), Select(qLess, sq60, sp60), flat, mx};
+    // a is s[q] where s[q] < s[p], else s[p]; b the one across from it.
+    const I4 qLess = dp < 0;
+    const I4 a = (best - Select(qLess, -dp, dp)) >> 1;
+    const I4 b = (total - best + Select(qLess, dp2, -dp2)) >> 1;
+    return {orientation, offset, a, b, flat, mx};
 }
 
 inline I4 AnisotropyOf(const Orientation& o) {
