@@ -65,10 +65,12 @@ void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const 
         MarkNearSingular(y, points, near.data(), s.width);
         const int row = y * s.width;
         for (int x = 0; x < s.width; ++x) {
-            // 4 * (k - 20) for k in 20..30, rounded to tens with halves up.
-            const int k = std::clamp<int>(anisotropy[row + x], 20, 30) - 20;
-            const int graded = (orientation[row + x] & kUnreliable) == 0 && near[x] == 0;
-            work[row + x] = static_cast<std::uint8_t>((work[row + x] & ~7) | graded * ((4 * k + 5) / 10));
+            // 4 * (k - 20) for k in 20..30, rounded to tens with halves up: (4k' + 5) / 10,
+            // which is (4k' + 5) * 26 >> 8 for every k' = k - 20 in 0..10.
+            const std::uint8_t k = static_cast<std::uint8_t>(std::clamp<std::uint8_t>(anisotropy[row + x], 20, 30) - 20);
+            const std::uint8_t level = static_cast<std::uint8_t>((4 * k + 5) * 26 >> 8);
+            const std::uint8_t graded = (orientation[row + x] & kUnreliable) | near[x] ? 0 : 7;
+            work[row + x] = static_cast<std::uint8_t>((work[row + x] & ~7) | (level & graded));
         }
     }
 }
