@@ -24,12 +24,17 @@ void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict
     for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
 }
 
-// Pixels 1 .. n - 2 of a row from the column sums: 255 where the 3 x 3 sum reaches 1152.
+// Pixels 1 .. n - 2 of a row from the column sums: 255 where the 3 x 3 sum (at most
+// 9 * 255, so 16 bits hold it) reaches 1152.
+std::uint8_t Vote(std::uint16_t left, std::uint16_t centre, std::uint16_t right) {
+    return static_cast<std::uint16_t>(left + centre + right) >= 1152 ? 255 : 0;
+}
+
 void Vote(std::uint8_t* __restrict row, const std::uint16_t* __restrict column, int n) {
     int x = 1;
     for (; x + kLanes <= n - 1; x += kLanes)
-        for (int k = 0; k < kLanes; ++k) row[x + k] = column[x + k - 1] + column[x + k] + column[x + k + 1] >= 1152 ? 255 : 0;
-    for (; x < n - 1; ++x) row[x] = column[x - 1] + column[x] + column[x + 1] >= 1152 ? 255 : 0;
+        for (int k = 0; k < kLanes; ++k) row[x + k] = Vote(column[x + k - 1], column[x + k], column[x + k + 1]);
+    for (; x < n - 1; ++x) row[x] = Vote(column[x - 1], column[x], column[x + 1]);
 }
 
 // Bit 7 of the orientation set: 255, by or-ing in the byte's sign spread over all bits.
@@ -94,15 +99,22 @@ void Join(WhiteRun* runs, int a, int b) {
 
 using Word = std::uint64_t;
 
-// Bit k set where byte k of the eight at p is 255.
-unsigned WhiteBytes(ConstPixels p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    v = ~v;  // white bytes become zero
-    const std::uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | v) & 0x8080808080808080ULL;
-    std::uint64_t zero = (~nonzero & 0x8080808080808080ULL) >> 7;
-    if constexpr (std::endian::native == std::endian::big) zero = __builtin_bswap64(zero);
-    return static_cast<unsigned>((zero * 0x0102040810204080ULL) >> 56);  // byte k's bit to bit k
+void WhiteFlags(std::uint8_t* __restrict flags, const std::uint8_t* __restrict pixels) {
+    for (int k = 0; k < 64; ++k) flags[k] = pixels[k] == 255;  // a fixed-length loop: vector code
+}
+
+// Bit k set where pixel k of the 64 at p is white.
+Word PackWhite(ConstPixels p) {
+    std::uint8_t flags[64];
+    WhiteFlags(flags, p);
+    Word word = 0;
+    for (int k = 0; k < 8; ++k) {
+        std::uint64_t v;
+        std::memcpy(&v, flags + 8 * k, sizeof v);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * k);  // byte j's flag to bit j
+    }
+    return word;
 }
 
 // The first pixel from x on whose bit is `value`; 64 * words when there is none.
@@ -136,7 +148,7 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
         for (int i = 0; i < words; ++i) {
             Word bits = 0;
             if (64 * i + 64 <= w) {
-                for (int k = 0; k < 8; ++k) bits |= static_cast<Word>(WhiteBytes(row + 64 * i + 8 * k)) << (8 * k);
+                bits = PackWhite(row + 64 * i);
             } else {
                 for (int x = 64 * i; x < w; ++x) bits |= static_cast<Word>(row[x] == 255) << (x & 63);
             }

@@ -31,6 +31,12 @@ struct CrossingTable {
     }
 };
 
+// The crossing number of a black pixel away from the frame.
+int Crossings(ConstPixels p, int w) {
+    static constexpr CrossingTable table;
+    return table.crossings[BlackMask(p, w)];
+}
+
 // Pixels turned white while the skeleton is followed, to be made black again: a start
 // pixel and at most 20 steps.
 struct Trail {
@@ -42,23 +48,24 @@ struct Trail {
 // Follows the skeleton from (x, y), turning the pixels it visits white while it runs;
 // returns the number of steps and the last pixel reached.
 int Follow(int x, int y, Pixels image, Size s, int& lastX, int& lastY, Trail& visited) {
-    const int w = s.width;
+    const int w = s.width, h = s.height;
     static constexpr int kOrder[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
     int steps = 0;
     lastX = x;
     lastY = y;
     while (steps < 20) {
         int nx = -1, ny = -1;
+        const bool inside = lastX > 0 && lastY > 0 && lastX < w - 1 && lastY < h - 1;  // all 8 neighbours exist
         for (const auto& o : kOrder) {
             const int xx = lastX + o[0], yy = lastY + o[1];
-            if (xx < 0 || yy < 0 || xx >= w || yy >= s.height) continue;
+            if (!inside && (xx < 0 || yy < 0 || xx >= w || yy >= h)) continue;
             if (image[yy * w + xx] == 0) { nx = xx; ny = yy; break; }
         }
         if (nx < 0) break;
         ++steps;
         lastX = nx;
         lastY = ny;
-        if (nx == 0 || ny == 0 || nx == w - 1 || ny == s.height - 1 || CrossingNumber(nx, ny, image, w) != 1) break;
+        if (nx == 0 || ny == 0 || nx == w - 1 || ny == h - 1 || Crossings(image + ny * w + nx, w) != 1) break;
         image[ny * w + nx] = 255;
         visited.Add(ny * w + nx);
     }
@@ -74,9 +81,7 @@ void Restore(Pixels image, Trail& visited) {
 
 int CrossingNumber(int x, int y, ConstPixels image, int width) {
     const ConstPixels p = image + static_cast<std::ptrdiff_t>(y) * width + x;
-    if (*p != 0) return -1;
-    static constexpr CrossingTable table;
-    return table.crossings[BlackMask(p, width)];
+    return *p != 0 ? -1 : Crossings(p, width);
 }
 
 int EndingDirection(int x, int y, Pixels image, Size s) {
@@ -145,7 +150,7 @@ void FindMinutiaCandidates(CandidateList& list, Pixels image, ConstPixels orient
             if (!p) break;
             const int x = static_cast<int>(p - row);
             if (!Reliable(orientation[static_cast<std::size_t>(y) * s.width + x])) continue;
-            const int cn = CrossingNumber(x, y, image, s.width);
+            const int cn = Crossings(p, s.width);
             int direction;
             std::uint8_t type;
             if (cn == 1) { direction = EndingDirection(x, y, image, s); type = 0; }

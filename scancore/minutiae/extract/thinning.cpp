@@ -55,17 +55,25 @@ inline int BlackMask(ConstPixels p, int w) {
            (p[w - 1] == 0) << 5 | (p[-1] == 0) << 6 | (p[-w - 1] == 0) << 7;
 }
 
-// Bit k set for the k-th of the eight bytes at p that is zero.
-inline unsigned ZeroBytes(ConstPixels p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    const std::uint64_t nonzero = (((v & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | v) & 0x8080808080808080ULL;
-    std::uint64_t zero = (~nonzero & 0x8080808080808080ULL) >> 7;
-    if constexpr (std::endian::native == std::endian::big) zero = __builtin_bswap64(zero);
-    return static_cast<unsigned>((zero * 0x0102040810204080ULL) >> 56);  // byte k's bit to bit k
+using Word = std::uint64_t;
+
+void ZeroFlags(std::uint8_t* __restrict flags, const std::uint8_t* __restrict pixels) {
+    for (int k = 0; k < 64; ++k) flags[k] = pixels[k] == 0;  // a fixed-length loop: vector code
 }
 
-using Word = std::uint64_t;
+// Bit k set where pixel k of the 64 at p is black.
+Word PackBlack(ConstPixels p) {
+    std::uint8_t flags[64];
+    ZeroFlags(flags, p);
+    Word word = 0;
+    for (int k = 0; k < 8; ++k) {
+        std::uint64_t v;
+        std::memcpy(&v, flags + 8 * k, sizeof v);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * k);  // byte j's flag to bit j
+    }
+    return word;
+}
 
 // The image as rows of bits, black = 1, each row padded with a white word on either side.
 struct BlackBits {
@@ -79,7 +87,7 @@ struct BlackBits {
             for (int i = 0; i < words; ++i) {
                 Word word = 0;
                 if (64 * i + 64 <= w) {
-                    for (int k = 0; k < 8; ++k) word |= static_cast<Word>(ZeroBytes(pixels + 64 * i + 8 * k)) << (8 * k);
+                    word = PackBlack(pixels + 64 * i);
                 } else {
                     for (int x = 64 * i; x < w; ++x) word |= static_cast<Word>(pixels[x] == 0) << (x & 63);
                 }
