@@ -23,15 +23,16 @@ constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
 struct Bytes {
-    std::uint32_t operator()(std::uint8_t v) const { return v; }
+    std::uint8_t operator()(std::uint8_t v) const { return v; }
 };
 
 // Sums of an image over its top-left corners: row v holds at x the sum over the pixels
 // above row v and left of column x, so that a window's sum, clipped to the image, takes
-// four of them. Only the rows that windows of radius up to `reach` around the current row
+// four of them. Sum, unsigned, needs only to hold a window's sum: differences of wrapped
+// corner sums stay exact. Only the rows that windows of radius up to `reach` around the current row
 // take are kept, in a ring; the image rows are read as the windows reach them (fill(v,
 // scratch) gives row v's bytes, widen turns a byte into the summed value), so the rows
-// above may be overwritten by then. Unsigned, so that differences stay exact where the sums wrap.
+// above may be overwritten by then.
 template <class Sum, class Widen = Bytes>
 class CornerSums {
 public:
@@ -84,13 +85,17 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Windows of bytes up to this radius sum below 2^16: (2 * 7 + 1)^2 * 255 = 57375.
+constexpr int kSixteenBitReach = 7;
+
 // The means of the windows of radius r along a band, into out.
-void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
-    const std::uint32_t *top = band.top, *bottom = band.bottom;
+template <class Sum>
+void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t* out) {
+    const Sum *top = band.top, *bottom = band.bottom;
     const int rows = band.rows;
     // The band's sum left of column x, 0 at column 0; a window's sum is a difference of two.
-    auto left = [=](int x) { return bottom[x] - top[x]; };
-    auto sum = [=](int x0, int x1) { return static_cast<int>(left(x1) - left(x0)); };
+    auto left = [=](int x) { return static_cast<Sum>(bottom[x] - top[x]); };
+    auto sum = [=](int x0, int x1) { return static_cast<int>(static_cast<Sum>(left(x1) - left(x0))); };
     if (w < 2 * r + 2 || rows * (2 * r + 1) >= kFloatCount) {  // windows clipped on both sides, or large ones
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
@@ -172,12 +177,12 @@ void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, 
 
 void ThresholdByMeans(ConstPixels orientation, Pixels work, ConstPixels image, Size s) {
     const int w = s.width;
-    CornerSums<std::uint32_t> corners(s, 7);
+    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
     std::vector<std::uint8_t> m7(w), m15(w);
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow(corners.Around(y, 3, rows), 3, w, m7.data());
-        MeansOfRow(corners.Around(y, 7, rows), 7, w, m15.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15.data());
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t *o = orientation + row, *v = image + row, *a = m7.data(), *b = m15.data();
         std::uint8_t* out = work + row;
@@ -217,13 +222,13 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
 void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, Size s) {
     const int w = s.width;
     // The corner sums read each row before it is overwritten.
-    CornerSums<std::uint32_t> corners(s, 7);
+    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
     std::vector<std::uint8_t> m7(w), m11(w), m15(w);
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow(corners.Around(y, 3, rows), 3, w, m7.data());
-        MeansOfRow(corners.Around(y, 5, rows), 5, w, m11.data());
-        MeansOfRow(corners.Around(y, 7, rows), 7, w, m15.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15.data());
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t *o = orientation + row, *d = density + row, *a = m7.data(), *b = m11.data(), *c = m15.data();
         std::uint8_t* v = image + row;

@@ -17,15 +17,16 @@ constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
 struct Bytes {
-    std::uint32_t operator()(std::uint8_t v) const { return v; }
+    std::uint8_t operator()(std::uint8_t v) const { return v; }
 };
 
 // Sums of an image over its top-left corners: row v holds at x the sum over the pixels
 // above row v and left of column x, so that a window's sum, clipped to the image, takes
-// four of them. Only the rows that windows of radius up to `reach` around the current row
+// four of them. Sum, unsigned, needs only to hold a window's sum: differences of wrapped
+// corner sums stay exact. Only the rows that windows of radius up to `reach` around the current row
 // take are kept, in a ring; the image rows are read as the windows reach them (fill(v,
 // scratch) gives row v's bytes, widen turns a byte into the summed value), so the rows
-// above may be overwritten by then. Unsigned, so that differences stay exact where the sums wrap.
+// above may be overwritten by then.
 template <class Sum, class Widen = Bytes>
 class CornerSums {
 public:
@@ -78,13 +79,17 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// Windows of bytes up to this radius sum below 2^16: (2 * 7 + 1)^2 * 255 = 57375.
+constexpr int kSixteenBitReach = 7;
+
 // The means of the windows of radius r along a band, into out.
-void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t* out) {
-    const std::uint32_t *top = band.top, *bottom = band.bottom;
+template <class Sum>
+void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t* out) {
+    const Sum *top = band.top, *bottom = band.bottom;
     const int rows = band.rows;
     // The band's sum left of column x, 0 at column 0; a window's sum is a difference of two.
-    auto left = [=](int x) { return bottom[x] - top[x]; };
-    auto sum = [=](int x0, int x1) { return static_cast<int>(left(x1) - left(x0)); };
+    auto left = [=](int x) { return static_cast<Sum>(bottom[x] - top[x]); };
+    auto sum = [=](int x0, int x1) { return static_cast<int>(static_cast<Sum>(left(x1) - left(x0))); };
     if (w < 2 * r + 2 || rows * (2 * r + 1) >= kFloatCount) {  // windows clipped on both sides, or large ones
         for (int x = 0; x < w; ++x) {
             const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
@@ -97,6 +102,16 @@ void MeansOfRow(CornerSums<std::uint32_t>::Band band, int r, int w, std::uint8_t
     const int inner = rows * (2 * r + 1);
     for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, x + r + 1), inner));
     for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, w), rows * (w - x + r)));
+}
+
+// The window means of radius r over img, in place.
+template <class Sum>
+void BoxMeanIn(Pixels img, Size s, int r) {
+    const int w = s.width;
+    CornerSums<Sum> corners(s, r);
+    const auto rows = [img, w](int v, std::uint8_t*) -> const std::uint8_t* { return img + static_cast<std::size_t>(v) * w; };
+    for (int y = 0; y < s.height; ++y)
+        MeansOfRow<Sum>(corners.Around(y, r, rows), r, w, img + static_cast<std::size_t>(y) * w);
 }
 
 }  // namespace
@@ -121,11 +136,10 @@ void Box3Filter(Pixels img, Size s) {
 }
 
 void BoxMean(Pixels img, Size s, int r) {
-    const int w = s.width;
-    CornerSums<std::uint32_t> corners(s, r);
-    const auto rows = [img, w](int v, std::uint8_t*) -> const std::uint8_t* { return img + static_cast<std::size_t>(v) * w; };
-    for (int y = 0; y < s.height; ++y)
-        MeansOfRow(corners.Around(y, r, rows), r, w, img + static_cast<std::size_t>(y) * w);
+    if (r <= kSixteenBitReach)
+        BoxMeanIn<std::uint16_t>(img, s, r);
+    else
+        BoxMeanIn<std::uint32_t>(img, s, r);
 }
 
 // work holds the local mean of image; the mean absolute deviation around it sets the
@@ -140,7 +154,7 @@ void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
     };
     std::vector<std::uint8_t> mad(w);
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow(corners.Around(y, r, deviations), r, w, mad.data());
+        MeansOfRow<std::uint32_t>(corners.Around(y, r, deviations), r, w, mad.data());
         std::uint8_t* m = work + static_cast<std::size_t>(y) * w;
         const std::uint8_t* v = image + static_cast<std::size_t>(y) * w;
         const std::uint8_t* d = mad.data();
