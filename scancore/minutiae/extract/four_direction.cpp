@@ -70,13 +70,9 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
                 lanes::I4 s[4];
                 lanes::Load(sums + 16 * j, s);
                 partial[j] = lanes::Orient(s[0], s[1], s[2], s[3]);
-                for (int i = 0; i < 4; ++i)
-                    o[4 * j + i] = static_cast<std::uint8_t>((o[4 * j + i] & 0x80) | partial[j].orientation[i]);
+                lanes::StoreBytes(partial[j].orientation, o + 4 * j, 0x80);
             }
-            for (int j = 0; j < blocks; ++j) {
-                const lanes::I4 an = lanes::AnisotropyOf(partial[j]);
-                for (int i = 0; i < 4; ++i) a[4 * j + i] = static_cast<std::uint8_t>(an[i]);
-            }
+            for (int j = 0; j < blocks; ++j) lanes::StoreBytes(lanes::AnisotropyOf(partial[j]), a + 4 * j);
             int x = 4 * blocks;
             sums += 4 * x;
             for (; x < width; ++x, sums += 4) {

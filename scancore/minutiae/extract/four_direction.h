@@ -136,6 +136,17 @@ using D4 = double __attribute__((vector_size(32)));
 inline I4 Splat(std::int32_t v) { return I4{v, v, v, v}; }
 inline I4 Select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
 inline I4 Max(I4 a, I4 b) { return Select(a > b, a, b); }
+// Four lanes of values 0..255 as four bytes in memory order, and stored over four bytes
+// keeping the bits of `keep` there.
+inline void StoreBytes(I4 v, std::uint8_t* out, std::uint8_t keep = 0) {
+    using B4 = std::uint8_t __attribute__((vector_size(4)));
+    const B4 bytes = __builtin_convertvector(v, B4);
+    std::uint32_t word, old;
+    __builtin_memcpy(&word, &bytes, 4);
+    __builtin_memcpy(&old, out, 4);
+    word |= old & (0x01010101u * keep);
+    __builtin_memcpy(out, &word, 4);
+}
 // As Quotient, lane by lane.
 inline I4 Quotient(I4 a, I4 b) {
     return __builtin_convertvector(__builtin_convertvector(a, D4) / __builtin_convertvector(b, D4), I4);

@@ -71,15 +71,12 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
                 c = Select(dev >= m * 63, Splat(63), c);
                 c = Select(m > 0, c, Select(dev <= 0, Splat(0), Splat(63)));
                 partial[j] = lanes::Orient(sv[0], sv[1], sv[2], sv[3]);
-                for (int i = 0; i < 4; ++i) {
-                    k[4 * j + i] = static_cast<std::uint8_t>(c[i]);
-                    o[4 * j + i] = static_cast<std::uint8_t>((o[4 * j + i] & kUnreliable) | partial[j].orientation[i]);
-                }
+                lanes::StoreBytes(c, k + 4 * j);
+                lanes::StoreBytes(partial[j].orientation, o + 4 * j, kUnreliable);
             }
-            for (int j = 0; j < blocks; ++j) {
-                const I4 an = Select(partial[j].mx <= Splat(background32), Splat(255), lanes::AnisotropyOf(partial[j]));
-                for (int i = 0; i < 4; ++i) a[4 * j + i] = static_cast<std::uint8_t>(an[i]);
-            }
+            for (int j = 0; j < blocks; ++j)
+                lanes::StoreBytes(Select(partial[j].mx <= Splat(background32), Splat(255), lanes::AnisotropyOf(partial[j])),
+                                  a + 4 * j);
             int x = 4 * blocks;
             sums += 4 * x;
             for (; x < w; ++x, sums += 4) {
