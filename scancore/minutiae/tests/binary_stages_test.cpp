@@ -1,6 +1,7 @@
-// The black-and-white stages against plain per-pixel forms of the same rules, on random
-// images of odd and tiny sizes: the fast paths (run labelling, whole-row sums, lists of
-// changing pixels) must give the same bytes everywhere, borders included.
+// The black-and-white stages and the window measures against plain per-pixel forms of
+// the same rules, on random images of odd and tiny sizes: the fast paths (run labelling,
+// rows of bits, whole-row sums, tables) must give the same results everywhere, borders
+// and windows larger than the image included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
@@ -122,6 +124,46 @@ void PlainThinRidges(Image& image, Size s) {
     PlainCleanSkeleton(image, s);
 }
 
+int PlainRidgeDensity(const SingularList& points, const Image& orientation, int r, const Image& image, Size s) {
+    const int w = s.width, h = s.height;
+    int cx = w / 2, cy = h / 2, n = 0, sx = 0, sy = 0;
+    for (int k = 0; k < points.count; ++k)
+        if (points.type[k] != -1) { sx += points.x[k]; sy += points.y[k]; ++n; }
+    if (n) { cx = sx / n; cy = sy / n; }
+    int count = 0, edges = 0;
+    for (int y = std::max(cy - r, 1); y <= std::min(cy + r, h - 2); ++y)
+        for (int x = std::max(cx - r, 1); x <= std::min(cx + r, w - 2); ++x) {
+            if (!Reliable(orientation[y * w + x])) continue;
+            ++count;
+            int sum = 0;
+            for (int yy = y - 1; yy <= y + 1; ++yy)
+                for (int xx = x - 1; xx <= x + 1; ++xx) sum += image[yy * w + xx];
+            if (sum >= 9 && sum <= 2286) ++edges;
+        }
+    return count ? edges * 255 / count : 0;
+}
+
+int PlainDisagreement(int x, int y, const Image& orientation, Size s) {
+    if (x <= 1 || x >= s.width - 2 || y <= 1 || y >= s.height - 2) return 0;
+    const int c = orientation[y * s.width + x] & 127;
+    if (c >= 120) return 0;
+    int sum = 0;
+    for (int yy = y - 2; yy <= y + 2; ++yy)
+        for (int xx = x - 2; xx <= x + 2; ++xx) {
+            const int o = orientation[yy * s.width + xx] & 127;
+            if (o < 120) sum += OrientationDifference(o, c);
+        }
+    return sum;
+}
+
+int PlainQuality(int x, int y, const Image& consistency, Size s) {
+    int sum = 0, n = 0;
+    for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy)
+        for (int xx = std::max(x - 10, 0); xx <= std::min(x + 10, s.width - 1); ++xx)
+            if ((xx - x) * (xx - x) + (yy - y) * (yy - y) <= 100) { sum += consistency[yy * s.width + xx]; ++n; }
+    return n ? sum / n : 0;
+}
+
 // --- random images ---
 
 struct Shape {
@@ -224,6 +266,76 @@ TEST(MinutiaeBinaryStages, GreyPixelsAreKeptAndTreatedAsThePlainFormsTreatThem) 
     MajorityFilter(fast.data(), s);
     PlainMajorityFilter(plain, s);
     EXPECT_EQ(fast, plain);
+}
+
+// Every neighbourhood of a black pixel, white given as 255 or as another grey value.
+TEST(MinutiaeBinaryStages, CrossingNumbersOfEveryNeighbourhood) {
+    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (const std::uint8_t white : {std::uint8_t{255}, std::uint8_t{1}}) {
+        for (int mask = 0; mask < 256; ++mask) {
+            Image image(9, white);
+            image[4] = 0;
+            for (int k = 0; k < 8; ++k)
+                if (mask >> k & 1) image[(1 + dy[k]) * 3 + 1 + dx[k]] = 0;
+            int crossings = 0;
+            for (int k = 0; k < 8; ++k) crossings += !(mask >> k & 1) && (mask >> ((k + 1) % 8) & 1);
+            ASSERT_EQ(CrossingNumber(1, 1, image.data(), 3), crossings) << mask;
+        }
+    }
+    Image white(9, 255);
+    EXPECT_EQ(CrossingNumber(1, 1, white.data(), 3), -1);
+}
+
+TEST(MinutiaeBinaryStages, WindowMeasuresMatchThePlainForms) {
+    std::mt19937 random(99);
+    for (const Shape& shape : kShapes) {
+        const Size s{shape.width, shape.height};
+        SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height);
+        Image image = RandomBinary(shape, random);
+        std::uniform_int_distribution<int> grey(0, 255), percent(0, 99);
+        for (auto& v : image)
+            if (percent(random) < 10) v = static_cast<std::uint8_t>(grey(random));  // sums off the multiples of 255
+        const Image orientation = RandomOrientation(image.size(), random);
+        Image consistency(image.size());
+        for (auto& v : consistency) v = static_cast<std::uint8_t>(grey(random) % 64);
+
+        // Centres in the middle, at the corners, averaged from two points, and a point
+        // that does not count; windows from one pixel to far beyond the image.
+        const int w = shape.width, h = shape.height;
+        struct Points { int count; int x[2], y[2], type[2]; };
+        const Points sets[] = {{0, {}, {}, {}},
+                               {1, {0, 0}, {0, 0}, {1, 0}},
+                               {1, {w - 1, 0}, {h - 1, 0}, {0, 0}},
+                               {2, {1, w - 2}, {h - 2, 1}, {1, 0}},
+                               {2, {2, w / 3}, {3, h / 2}, {-1, 1}}};
+        for (const Points& set : sets) {
+            SingularList points{};
+            points.count = set.count;
+            for (int k = 0; k < set.count; ++k) {
+                points.x[k] = static_cast<std::int16_t>(set.x[k]);
+                points.y[k] = static_cast<std::int16_t>(set.y[k]);
+                points.type[k] = static_cast<std::int16_t>(set.type[k]);
+            }
+            for (int r : {1, 4, 17, 64, 300})
+                ASSERT_EQ(RidgeDensityAtCentre(points, orientation.data(), r, image.data(), s),
+                          PlainRidgeDensity(points, orientation, r, image, s))
+                    << "points " << set.count << " r " << r;
+        }
+
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(OrientationDisagreement(x, y, orientation.data(), s), PlainDisagreement(x, y, orientation, s))
+                    << x << "," << y;
+
+        CandidateList list{};
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w && list.count < kMaxCandidates; x += 5)
+                list.items[list.count++] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, 0, 0};
+        MinutiaQuality(list, consistency.data(), s);
+        for (int i = 0; i < list.count; ++i)
+            ASSERT_EQ(list.items[i].quality, PlainQuality(list.items[i].x, list.items[i].y, consistency, s))
+                << list.items[i].x << "," << list.items[i].y;
+    }
 }
 
 }  // namespace
