@@ -73,7 +73,7 @@ const RidgeKernel* RidgeKernels() {
 }
 
 RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
-    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{}, pairs_{}, pairWeights_{},
+    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{}, pairWeights_{},
       pairOffsets_{} {
     const RidgeKernel* k = RidgeKernels();
     for (int d = 0; d < 120; ++d) {
@@ -86,8 +86,7 @@ RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
         // Every weight is below 2^15 (the heaviest, a centre, is about 12,400), so the pairs
         // fit 16-bit lanes; pixel pair sums are at most 510.
         auto tap = [](const int* from, int i) { return i < kMaxTaps ? from[i] : 0; };
-        pairs_[d] = 1 + k[d].count / 2;
-        for (int j = 0; j < pairs_[d]; ++j) {
+        for (int j = 0; j < kPairs; ++j) {
             const unsigned wa = j == 0 ? centre_[d] : weights_[d][2 * j - 1], wb = tap(weights_[d], 2 * j);
             const std::uint32_t oa = j == 0 ? 0 : offsets_[d][2 * j - 1], ob = tap(offsets_[d], 2 * j);
             for (int lane = 0; lane < 4; ++lane) pairWeights_[d][j][lane] = static_cast<int>(wb << 16 | wa);
@@ -130,7 +129,9 @@ namespace {
     __m128i a = widen(0), b = mirrored(static_cast<std::int32_t>(o[0] >> 32)), w = weights(0);  // centre, tap 0
     __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
     __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
-    for (int j = 1; j < pairs_[d]; ++j) {
+    // Every kernel runs all the pairs (the missing ones weigh 0): a loop of one length
+    // whatever the orientation is cheaper than the jumps a varying one mispredicts.
+    for (int j = 1; j < kPairs; ++j) {
         const std::int64_t both = o[j];
         a = mirrored(static_cast<std::int32_t>(both));
         b = mirrored(static_cast<std::int32_t>(both >> 32));

@@ -47,9 +47,9 @@ private:
     int offsets_[120][kMaxTaps];
     // The same kernels as weight pairs for multiply-adds of 16-bit pairs: the centre with
     // tap 0, then taps 1 and 2, 3 and 4, ...; both weights packed in one int (low: first).
-    int pairs_[120];
-    alignas(16) int pairWeights_[120][1 + kMaxTaps / 2][4];  // four copies, one per 32-bit lane
-    std::int64_t pairOffsets_[120][1 + kMaxTaps / 2];  // the pair's two offsets, low: first
+    static constexpr int kPairs = 1 + kMaxTaps / 2;
+    alignas(16) int pairWeights_[120][kPairs][4];  // four copies, one per 32-bit lane
+    std::int64_t pairOffsets_[120][kPairs];        // the pair's two offsets, low: first
 };
 
 // Kernel-weighted mean around (x, y) along orientation & 127; orientation 127 gives the
