@@ -70,7 +70,6 @@ struct PairIndex {
     // run, or two when it wraps below 0, and the second run lies above the first: a
     // probe pair's candidates in index order are those of the runs in the order scanned.
     EntrySet nearLine[120];
-    int lineWords[120][2];  // the first and last word of each nearLine set that can hold bits
     EntrySet angleBand[kAngleBands];  // entries whose first relative angle is in the band
     EntrySet lengthBand[kLengthBands];  // entries whose length is in the band
 
@@ -86,9 +85,6 @@ struct PairIndex {
             const int lo = line - 12, hi = line + 12;
             AddRange(nearLine[line], binStart[std::max(lo, 0)], binStart[hi + 1]);
             if (lo < 0) AddRange(nearLine[line], binStart[240 + lo], binStart[240]);
-            const int from = lo < 0 ? 0 : binStart[lo], to = lo < 0 ? binStart[240] : binStart[hi + 1];
-            lineWords[line][0] = from >> 6;
-            lineWords[line][1] = (to - 1) >> 6;  // below the first when the set is empty
         }
         // An angle is in the band it starts in and the two or three before; the bands
         // before band 0 are filed below it first and folded onto the last ones.
@@ -198,21 +194,30 @@ void ListPairs(const FeatureRecord& r, int low, int high, int cap, PairList& out
     for (int i = 0; i < n; ++i) xs[i] = r.minutiae[i].x, ys[i] = r.minutiae[i].y;
     out.count = 0;
     const unsigned span = static_cast<unsigned>(high - low - 1);  // low < d2 < high, squared distances being >= 0
+    // A row's distances and in-range flags go a whole vector at a time; eight flags (0 or
+    // 1 a byte) become eight bits of a mask with one multiply, each flag landing alone
+    // in the top byte, and the mask is walked bit by bit.
+    std::uint8_t flag[kMaxMinutiae + 8] = {};
     for (int a = 0; a < n && out.count < cap; ++a) {
+        const int row = n - a - 1;  // b = a + 1 + t for t below row
         int d2[kMaxMinutiae];
-        for (int b = a + 1; b < n; ++b) d2[b] = Sq(xs[a] - xs[b]) + Sq(ys[a] - ys[b]);
-        // The row's pairs in range gathered without a branch a pair, then listed.
-        std::uint8_t inRange[kMaxMinutiae];
-        int m = 0;
-        for (int b = a + 1; b < n; ++b) {
-            inRange[m] = static_cast<std::uint8_t>(b);
-            m += static_cast<unsigned>(d2[b] - low - 1) < span;
+        for (int t = 0; t < row; ++t) {
+            d2[t] = Sq(xs[a] - xs[a + 1 + t]) + Sq(ys[a] - ys[a + 1 + t]);
+            flag[t] = static_cast<unsigned>(d2[t] - low - 1) < span;
         }
+        std::uint64_t bits = 0;
+        for (int k = 0; 8 * k < row; ++k) {
+            std::uint64_t eight;
+            std::memcpy(&eight, flag + 8 * k, 8);
+            bits |= (eight * 0x0102040810204080ULL) >> 56 << (8 * k);
+        }
+        bits &= (std::uint64_t{1} << row) - 1;  // flags past the row are left from longer rows
         int c = out.count;
-        for (int k = 0; k < m && c < cap; ++k, ++c) {
+        for (; bits && c < cap; bits &= bits - 1, ++c) {
+            const int t = std::countr_zero(bits);
             out.a[c] = static_cast<std::uint8_t>(a);
-            out.b[c] = inRange[k];
-            out.d2[c] = d2[inRange[k]];
+            out.b[c] = static_cast<std::uint8_t>(a + 1 + t);
+            out.d2[c] = d2[t];
         }
         out.count = c;
     }
@@ -383,9 +388,15 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const std::uint64_t* nearLine = reference.nearLine[pp.line];
         const std::uint64_t* angleBand = reference.angleBand[AngleBandAround(pp.rel1)];
         const std::uint64_t* lengthBand = reference.lengthBand[LengthBandAround(pp.length)];
-        for (int w = reference.lineWords[pp.line][0]; w <= reference.lineWords[pp.line][1]; ++w)
-            for (std::uint64_t candidates = nearLine[w] & angleBand[w] & lengthBand[w]; candidates;
-                 candidates &= candidates - 1) {
+        // All words at once and one test: most probe pairs have no candidate at all.
+        std::uint64_t candidateWords[kEntryWords], any = 0;
+        for (int w = 0; w < kEntryWords; ++w) {
+            candidateWords[w] = nearLine[w] & angleBand[w] & lengthBand[w];
+            any |= candidateWords[w];
+        }
+        if (any == 0) continue;
+        for (int w = 0; w < kEntryWords; ++w)
+            for (std::uint64_t candidates = candidateWords[w]; candidates; candidates &= candidates - 1) {
                 const int qi = w * 64 + std::countr_zero(candidates);
                 const Pair& qp = reference.entries[qi];
                 if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
