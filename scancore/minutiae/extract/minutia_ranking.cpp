@@ -1,6 +1,8 @@
 // Orders the minutiae (best quality first, or nearest the singular points first when the
 // print has them and is of good quality) and writes at most 50 into the record.
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/extract/stages.h"
@@ -11,11 +13,19 @@ int OrientationSpreadAt(int x, int y, ConstPixels orientation, Size s) {
     const int c = orientation[y * s.width + x] & 127;
     if (c >= 120) return 0;
     long sum = 0, n = 0;
-    for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy)
-        for (int xx = std::max(x - 10, 0); xx <= std::min(x + 10, s.width - 1); ++xx) {
-            const int o = orientation[yy * s.width + xx] & 127;
-            if (o < 120) { sum += OrientationDifference(o, c); ++n; }
+    const int x0 = std::max(x - 10, 0), x1 = std::min(x + 10, s.width - 1);
+    for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy) {
+        const ConstPixels row = orientation + static_cast<std::size_t>(yy) * s.width;
+        int rowSum = 0, rowCount = 0;
+        for (int xx = x0; xx <= x1; ++xx) {
+            const int o = row[xx] & 127, d = std::abs(o - c);
+            const int counts = o < 120;  // both below 120: the difference on the half circle is min(d, 120 - d)
+            rowSum += counts * std::min(d, 120 - d);
+            rowCount += counts;
         }
+        sum += rowSum;
+        n += rowCount;
+    }
     return n ? static_cast<int>(sum * 255 / (n * 60)) : 0;
 }
 

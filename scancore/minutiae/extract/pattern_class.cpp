@@ -39,9 +39,18 @@ int AlongOrientation(int o, int heading) {
     return DirectionDifference(a, heading) <= DirectionDifference(b, heading) ? a : b;
 }
 
+// Whether the trace has been at pixel (x, y) before.
+bool Visited(const Trace& t, int x, int y) {
+    for (int i = 0; i < t.length(); ++i)
+        if (t.x[i] == x && t.y[i] == y) return true;
+    return false;
+}
+
 Trace RunTrace(Pt core, int coreDirection, int startX, int startY, int heading, bool first,
-               ConstPixels orientation, Size s, std::vector<std::uint8_t>& marks, std::uint8_t id) {
+               ConstPixels orientation, Size s) {
     Trace t;
+    t.x.reserve(kTracePoints);
+    t.y.reserve(kTracePoints);
     long fx = static_cast<long>(startX) * 64 + 32, fy = static_cast<long>(startY) * 64 + 32;
     int lastPixel = -1, previousOrientation = -1;
     bool wentOut = false;
@@ -51,8 +60,7 @@ Trace RunTrace(Pt core, int coreDirection, int startX, int startY, int heading, 
         const int pixel = py * s.width + px;
         const std::uint8_t ov = orientation[pixel];
         if (!Reliable(ov)) break;
-        if (pixel != lastPixel && marks[pixel] == id) break;
-        marks[pixel] = id;
+        if (pixel != lastPixel && Visited(t, px, py)) break;  // the trace came back onto itself
         lastPixel = pixel;
         t.x.push_back(px);
         t.y.push_back(py);
@@ -239,15 +247,14 @@ int ClassifyPattern(FeatureRecord& record, SingularList& points, ConstPixels ori
     ncores = std::min(ncores, 2);
     const bool nearDelta = ncores == 1 && points.count - ncores == 1 &&
                            SquaredDistance(points.x[0], points.y[0], points.x[1], points.y[1]) < 2500;
-    std::vector<std::uint8_t> marks(static_cast<std::size_t>(s.width) * s.height, 0);
     Trace traces[4];
     for (int k = 0; k < ncores; ++k) {
         const Pt core{points.x[k], points.y[k]};
         const int c = points.direction[k];
         const int back = nearDelta ? 8 : 4;
         const int sx = core.x + ((back * DirCos(c)) >> 14), sy = core.y + ((back * DirSin(c)) >> 14);
-        traces[2 * k] = RunTrace(core, c, sx, sy, WrapDirection(c - 60), true, orientation, s, marks, std::uint8_t(2 * k + 1));
-        traces[2 * k + 1] = RunTrace(core, c, sx, sy, WrapDirection(c + 60), false, orientation, s, marks, std::uint8_t(2 * k + 2));
+        traces[2 * k] = RunTrace(core, c, sx, sy, WrapDirection(c - 60), true, orientation, s);
+        traces[2 * k + 1] = RunTrace(core, c, sx, sy, WrapDirection(c + 60), false, orientation, s);
         const Trace& t0 = traces[2 * k];
         const Trace& t1 = traces[2 * k + 1];
         const int shorter = std::min(t0.length(), t1.length());

@@ -156,6 +156,18 @@ int PlainDisagreement(int x, int y, const Image& orientation, Size s) {
     return sum;
 }
 
+int PlainSpread(int x, int y, const Image& orientation, Size s) {
+    const int c = orientation[y * s.width + x] & 127;
+    if (c >= 120) return 0;
+    long sum = 0, n = 0;
+    for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy)
+        for (int xx = std::max(x - 10, 0); xx <= std::min(x + 10, s.width - 1); ++xx) {
+            const int o = orientation[yy * s.width + xx] & 127;
+            if (o < 120) { sum += OrientationDifference(o, c); ++n; }
+        }
+    return n ? static_cast<int>(sum * 255 / (n * 60)) : 0;
+}
+
 int PlainQuality(int x, int y, const Image& consistency, Size s) {
     int sum = 0, n = 0;
     for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy)
@@ -323,9 +335,11 @@ TEST(MinutiaeBinaryStages, WindowMeasuresMatchThePlainForms) {
         }
 
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
+            for (int x = 0; x < w; ++x) {
                 ASSERT_EQ(OrientationDisagreement(x, y, orientation.data(), s), PlainDisagreement(x, y, orientation, s))
                     << x << "," << y;
+                ASSERT_EQ(OrientationSpreadAt(x, y, orientation.data(), s), PlainSpread(x, y, orientation, s)) << x << "," << y;
+            }
 
         CandidateList list{};
         for (int y = 0; y < h; y += 3)
