@@ -136,11 +136,17 @@ using D4 = double __attribute__((vector_size(32)));
 inline I4 Splat(std::int32_t v) { return I4{v, v, v, v}; }
 inline I4 Select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
 inline I4 Max(I4 a, I4 b) { return Select(a > b, a, b); }
+inline I4 Abs(I4 v) {
+    const I4 sign = v >> 31;
+    return (v ^ sign) - sign;
+}
 // Four lanes of values 0..255 as four bytes in memory order, and stored over four bytes
 // keeping the bits of `keep` there.
 inline void StoreBytes(I4 v, std::uint8_t* out, std::uint8_t keep = 0) {
+    using B16 = std::uint8_t __attribute__((vector_size(16)));
     using B4 = std::uint8_t __attribute__((vector_size(4)));
-    const B4 bytes = __builtin_convertvector(v, B4);
+    const B16 all = (B16)v;
+    const B4 bytes = __builtin_shufflevector(all, all, 0, 4, 8, 12);  // the low byte of each lane
     std::uint32_t word, old;
     __builtin_memcpy(&word, &bytes, 4);
     __builtin_memcpy(&old, out, 4);
@@ -192,27 +198,29 @@ inline Orientation Orient(I4 s0, I4 s1, I4 s2, I4 s3) {
     const I4 x = Select(odd, s2 - s1, s1 - s0), y = Select(odd, s0 - s3, s3 - s2);
     const I4 dp = Select(upper, y, x), dp2 = Select(upper, x, y);
     const I4 numerator = (dp - dp2 * 3) * 15;
-    const I4 offset = Select(flat, Splat(0), Quotient(numerator, Select(flat, Splat(1), f)));
+    // Flat lanes (f == 0, so f - flat == 1) divide by 1 and take offset 0.
+    const I4 offset = ~flat & Quotient(numerator, f - flat);
     I4 orientation = (odd & 30) + (upper & 60) + 15 + offset;
-    orientation = Select(orientation >= 120, orientation - 120, orientation);
-    orientation = Select(orientation < 0, orientation + 120, orientation);
+    orientation -= (orientation > 119) & 120;
+    orientation += (orientation >> 31) & 120;
     orientation = Select(flat, Splat(127), orientation);
     // a is s[q] where s[q] < s[p], else s[p]; b the one across from it.
-    const I4 qLess = dp < 0;
-    const I4 a = (best - Select(qLess, -dp, dp)) >> 1;
-    const I4 b = (total - best + Select(qLess, dp2, -dp2)) >> 1;
+    const I4 notLess = ~(dp >> 31);  // -1 where s[q] >= s[p]
+    const I4 a = (best - Abs(dp)) >> 1;
+    const I4 b = (total - best + ((dp2 ^ notLess) - notLess)) >> 1;
     return {orientation, offset, a, b, flat, mx};
 }
 
 inline I4 AnisotropyOf(const Orientation& o) {
-    const I4 size = Select(o.offset < 0, -o.offset, o.offset);
-    const I4 g = DivideBy30((15 - size) * (o.b - o.a));
-    const I4 a = Max(o.a - g, Splat(0));
+    const I4 g = DivideBy30((15 - Abs(o.offset)) * (o.b - o.a));
+    I4 a = o.a - g;
+    a &= ~(a >> 31);  // at least 0
     const I4 den = o.b + g;
-    I4 ratio = Quotient(a * 255, Select(den > 0, den, Splat(1)));
-    ratio = Select(a >= den, Splat(255), ratio);
-    ratio = Select(den < 0, Splat(0), ratio);
-    return Select((den == 0) | o.flat, Splat(255), ratio);
+    const I4 positive = den > 0;
+    // 255 where a >= den, 0 where den < 0, 255 where den == 0 or the window is flat.
+    I4 ratio = Select(den > a, Quotient(a * 255, (positive & den) - ~positive), Splat(255));
+    ratio &= ~(den >> 31);
+    return ratio | (((den == 0) | o.flat) & 255);
 }
 
 template <bool Anisotropy = true>
