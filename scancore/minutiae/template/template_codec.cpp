@@ -82,10 +82,16 @@ bool Walk(const std::uint8_t* in, FeatureRecord* record) {
                 if (record) {
                     record->gridRows = static_cast<std::uint8_t>(rows);
                     record->gridCols = static_cast<std::uint8_t>(cols);
-                    for (int i = 0; i < cells; ++i) {
-                        const int nib = (i & 1) ? (d[3 + i / 2] & 15) : (d[3 + i / 2] >> 4);
-                        record->grid[i] = nib == 15 ? kNoGridOrientation : static_cast<std::uint8_t>(nib * 8);
+                    // A byte holds two cells; the last cell of an odd grid is the high nibble alone.
+                    auto cell = [](int nib) { return nib == 15 ? kNoGridOrientation : static_cast<std::uint8_t>(nib * 8); };
+                    const std::uint8_t* packed = d + 3;
+                    std::uint8_t* grid = record->grid;
+                    int i = 0;
+                    for (; i + 1 < cells; i += 2, ++packed) {
+                        grid[i] = cell(*packed >> 4);
+                        grid[i + 1] = cell(*packed & 15);
                     }
+                    if (i < cells) grid[i] = cell(*packed >> 4);
                 }
                 break;
             }
