@@ -77,24 +77,31 @@ void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const 
 
 void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s) {
     const int n = s.width * s.height;
-    std::vector<std::uint8_t> source(n), directions(n), rowActive(s.height);
+    // The source is the image as each pass finds it: a pass changes only its active rows,
+    // and a row with no count left never gets one back.
+    std::vector<std::uint8_t> source(image, image + n), directions(n), active(s.height, 1);
     const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (;;) {
         bool any = false;
         for (int y = 0; y < s.height; ++y) {
+            if (!active[y]) continue;
             std::uint8_t left = 0;
             for (int i = y * s.width; i < (y + 1) * s.width; ++i) {
                 directions[i] = (orientation[i] & 127) | ((work[i] & 7) ? 0 : kLeaveAsIs);
                 left |= work[i] & 7;
             }
-            rowActive[y] = left != 0;
+            active[y] = left != 0;
             any |= left != 0;
         }
         if (!any) return;
-        std::copy(image, image + n, source.begin());
         for (int y = 0; y < s.height; ++y)
-            if (rowActive[y]) smoother.SmoothRow(y, directions.data() + y * s.width, image + y * s.width);
-        for (int i = 0; i < n; ++i) work[i] = static_cast<std::uint8_t>(work[i] - ((work[i] & 7) != 0));
+            if (active[y]) smoother.SmoothRow(y, directions.data() + y * s.width, image + y * s.width);
+        for (int y = 0; y < s.height; ++y) {
+            if (!active[y]) continue;
+            const int row = y * s.width;
+            std::copy(image + row, image + row + s.width, source.begin() + row);
+            for (int i = row; i < row + s.width; ++i) work[i] = static_cast<std::uint8_t>(work[i] - ((work[i] & 7) != 0));
+        }
     }
 }
 
