@@ -1,6 +1,7 @@
 // Row smoothing against the per-pixel kernel mean: every pixel of every row, on small,
 // odd-sized and full-size images, with directions that change at every pixel, in runs
-// of every length, flat (>= 120) and left alone.
+// of every length, flat (>= 120) and left alone; and the kernel mean near the border
+// against the taps that lie inside the image.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,6 +83,45 @@ TEST(MinutiaeRidgeRow, EveryPixelEqualsTheKernelMeanAtIt) {
                                             << int(d[x]);
             }
         }
+    }
+}
+
+// The mean as the kernels define it: the taps inside the image, weighed by their weights;
+// 3 x 3 where there is no orientation.
+int ClippedMean(const std::vector<std::uint8_t>& image, int width, int height, int d, int x, int y) {
+    auto inside = [&](int xx, int yy) { return xx >= 0 && yy >= 0 && xx < width && yy < height; };
+    auto at = [&](int xx, int yy) { return int{image[static_cast<std::size_t>(yy) * width + xx]}; };
+    long sum = 0, total = 0;
+    if (d >= 120) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (inside(x + dx, y + dy)) sum += at(x + dx, y + dy), ++total;
+        return static_cast<int>(sum / total);
+    }
+    const RidgeKernel& k = RidgeKernels()[d];
+    sum = long{k.centre} * at(x, y);
+    total = k.centre;
+    for (int i = 0; i < k.count; ++i)
+        for (int sign : {-1, 1}) {
+            const int xx = x + sign * k.taps[i].dx, yy = y + sign * k.taps[i].dy;
+            if (inside(xx, yy)) sum += long{k.taps[i].weight} * at(xx, yy), total += k.taps[i].weight;
+        }
+    return static_cast<int>(sum / total);
+}
+
+TEST(MinutiaeRidgeRow, KernelMeanNearTheBorderCountsOnlyTheTapsInside) {
+    // Images no larger than the kernels' reach, where most pixels lose some taps.
+    const int sizes[][2] = {{1, 1}, {2, 7}, {7, 3}, {9, 9}, {11, 12}, {13, 25}};
+    std::mt19937 rng(11);
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(w) * h);
+        for (auto& v : image) v = static_cast<std::uint8_t>(rng() & 255);
+        for (int d = 0; d < 128; ++d)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(SmoothAlongRidge(image.data(), w, h, d, x, y), ClippedMean(image, w, h, d, x, y))
+                        << w << "x" << h << " at " << x << "," << y << " direction " << d;
     }
 }
 
