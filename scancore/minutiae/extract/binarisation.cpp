@@ -224,21 +224,37 @@ void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density
     // The corner sums read each row before it is overwritten.
     CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
-    std::vector<std::uint8_t> m7(w), m11(w), m15(w);
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7.data());
-        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11.data());
-        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15.data());
+        using Band = CornerSums<std::uint16_t>::Band;
+        const Band near = corners.Around(y, 3, rows), middle = corners.Around(y, 5, rows), far = corners.Around(y, 7, rows);
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *d = density + row, *a = m7.data(), *b = m11.data(), *c = m15.data();
+        const std::uint8_t *o = orientation + row, *d = density + row;
         std::uint8_t* v = image + row;
-        for (int x = 0; x < w; ++x) {
-            // Bytes throughout, all read unconditionally: the loop vectorises.
-            const std::uint8_t near = a[x], middle = b[x], far = c[x], value = v[x];
-            const std::uint8_t mean = d[x] >= 130 ? near : d[x] >= 115 ? middle : far;
-            const std::uint8_t t = value < mean ? 0 : 255;
+        // A pixel under the floor of its window's mean, sum / count, has (value + 1) * count
+        // <= sum: no division. Both sides stay below 2^16 (256 * 225 = 57600).
+        auto left = [](const Band& b, int x) { return static_cast<std::uint16_t>(b.bottom[x] - b.top[x]); };
+        auto clipped = [&](int x) {  // windows clipped to the row
+            const int r = d[x] >= 130 ? 3 : d[x] >= 115 ? 5 : 7;
+            const Band& b = r == 3 ? near : r == 5 ? middle : far;
+            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
+            const int sum = static_cast<std::uint16_t>(left(b, x1) - left(b, x0)), count = b.rows * (x1 - x0);
+            if (Reliable(o[x])) v[x] = (v[x] + 1) * count <= sum ? 0 : 255;
+        };
+        const int from = std::min(7, w), to = std::max(w - 7, from);  // whole windows in between
+        for (int x = 0; x < from; ++x) clipped(x);
+        const std::uint16_t countNear = static_cast<std::uint16_t>(near.rows * 7), countMiddle = static_cast<std::uint16_t>(middle.rows * 11),
+                            countFar = static_cast<std::uint16_t>(far.rows * 15);
+        for (int x = from; x < to; ++x) {
+            // Sixteen-bit lanes throughout, all read unconditionally: the loop vectorises.
+            const std::uint16_t sumNear = left(near, x + 4) - left(near, x - 3), sumMiddle = left(middle, x + 6) - left(middle, x - 5),
+                                sumFar = left(far, x + 8) - left(far, x - 7);
+            const bool isNear = d[x] >= 130, isMiddle = d[x] >= 115;
+            const std::uint16_t sum = isNear ? sumNear : isMiddle ? sumMiddle : sumFar;
+            const std::uint16_t count = isNear ? countNear : isMiddle ? countMiddle : countFar;
+            const std::uint8_t value = v[x], t = static_cast<std::uint16_t>((value + 1) * count) <= sum ? 0 : 255;
             v[x] = Reliable(o[x]) ? t : value;
         }
+        for (int x = to; x < w; ++x) clipped(x);
     }
 }
 

@@ -133,14 +133,14 @@ Image PlainAdaptive(const Image& orientation, const Image& image, const Image& d
 }
 
 // Deterministic bytes; `kind` 0 is noise over the whole range, 1 all white, 2 noise near
-// the density thresholds and the unreliable orientation codes.
+// the density thresholds, 3 noise of 0, 1 and 2, whose window means are often whole.
 Image Bytes(Size s, unsigned seed, int kind) {
     Image img(static_cast<std::size_t>(s.width) * s.height);
     unsigned state = seed * 2654435761u + 12345u;
     for (auto& p : img) {
         state = state * 1664525u + 1013904223u;
         const unsigned v = state >> 24;
-        p = static_cast<std::uint8_t>(kind == 1 ? 255 : kind == 2 ? (v < 128 ? 110 + v % 30 : 112 + v % 24) : v);
+        p = static_cast<std::uint8_t>(kind == 1 ? 255 : kind == 2 ? (v < 128 ? 110 + v % 30 : 112 + v % 24) : kind == 3 ? v % 3 : v);
     }
     return img;
 }
@@ -163,7 +163,7 @@ const Size kSizes[] = {{1, 1}, {2, 1}, {1, 7}, {2, 2}, {3, 3}, {5, 2}, {4, 9}, {
 
 TEST(MinutiaeWindowStages, ConditioningFiltersMatchTheirPlainForms) {
     for (const Size s : kSizes)
-        for (int kind : {0, 1}) {
+        for (int kind : {0, 1, 3}) {
             const Image image = Bytes(s, s.width * 31 + s.height, kind);
             Image box3 = image;
             Box3Filter(box3.data(), s);
@@ -182,7 +182,7 @@ TEST(MinutiaeWindowStages, ConditioningFiltersMatchTheirPlainForms) {
 
 TEST(MinutiaeWindowStages, BinarisationStagesMatchTheirPlainForms) {
     for (const Size s : kSizes)
-        for (int kind : {0, 1, 2}) {
+        for (int kind : {0, 1, 2, 3}) {
             const unsigned seed = s.width * 131 + s.height * 7 + kind;
             const Image image = Bytes(s, seed, kind == 2 ? 0 : kind), orientation = Orientations(s, seed + 1);
             const Image work = Bytes(s, seed + 2, 0), density = Bytes(s, seed + 3, 2);
