@@ -183,14 +183,17 @@ void DetectSingularPoints(SingularList& points, ConstPixels orientation, Size s)
     const WindingRule rule{120, -1, false, HalfStep::FlipSign};
 
     std::vector<Cell> candidates;
+    int ring[16];  // the ring as offsets in the sample grid
+    for (int i = 0; i < 16; ++i) ring[i] = kRing[i].dy * gc + kRing[i].dx;
     // The ring reaches two cells out on every side: cells nearer the edge are never inside.
     for (int b = 2; b < gr - 2 && candidates.size() < 64; ++b) {
         for (int a = 2; a < gc - 2 && candidates.size() < 64; ++a) {
-            if (sample(a, b) < 0) continue;
+            const int* const centre = &samples[b * gc + a];
+            if (*centre < 0) continue;
             int values[16];
             int low = 120, high = -1;
             for (int i = 0; i < 16; ++i) {
-                values[i] = sample(a + kRing[i].dx, b + kRing[i].dy);
+                values[i] = centre[ring[i]];
                 low = std::min(low, values[i]);
                 high = std::max(high, values[i]);
             }
