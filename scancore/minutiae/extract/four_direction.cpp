@@ -33,6 +33,10 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
         return;
     }
     auto rowOf = [&](int y) { return orientation + static_cast<std::size_t>(y) * width; };
+    const int blocks = width / 4;
+    std::vector<std::int32_t> estimates(static_cast<std::size_t>(blocks) * 8, 0);
+    std::int32_t* const orient = estimates.data();
+    std::int32_t* const aniso = orient + blocks * 4;
     if (!anisotropy) {
         // An orientation-only pass skips unreliable pixels, and rows of nothing else.
         VariationWindowSums(
@@ -40,17 +44,18 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
             [&](int y) { return !std::all_of(rowOf(y), rowOf(y) + width, [](std::uint8_t b) { return (b & 0x80) != 0; }); },
             [&](int y, const std::int32_t* sums) {
                 std::uint8_t* const o = rowOf(y);
-                int x = 0;
-                for (; x + 4 <= width; x += 4, sums += 16) {
+                for (int j = 0; j < blocks; ++j) {
                     std::uint32_t four;
-                    __builtin_memcpy(&four, o + x, 4);
+                    __builtin_memcpy(&four, o + 4 * j, 4);
                     if ((four & 0x80808080u) == 0x80808080u) continue;
                     lanes::I4 s[4];
-                    lanes::Load(sums, s);
-                    const lanes::I4 e = lanes::EstimateOrientation<false>(s[0], s[1], s[2], s[3]).orientation;
+                    lanes::Load(sums + 16 * j, s);
+                    const lanes::I4 e = lanes::Orient(s[0], s[1], s[2], s[3]).orientation;
                     for (int i = 0; i < 4; ++i)
-                        if (!(o[x + i] & 0x80)) o[x + i] = static_cast<std::uint8_t>(e[i]);
+                        if (!(o[4 * j + i] & 0x80)) o[4 * j + i] = static_cast<std::uint8_t>(e[i]);
                 }
+                int x = 4 * blocks;
+                sums += 4 * x;
                 for (; x < width; ++x, sums += 4) {
                     if (o[x] & 0x80) continue;
                     const std::int32_t s[4] = {sums[0], Diagonal(sums[2]), sums[1], Diagonal(sums[3])};
@@ -59,20 +64,21 @@ void EstimateOrientationImage(const std::uint8_t* image, int width, int height, 
             });
         return;
     }
-    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(width / 4));
+    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(blocks));
     VariationWindowSums(
         image, width, height, r, [](int) { return true; },
         [&](int y, const std::int32_t* sums) {
             std::uint8_t* const o = rowOf(y);
             std::uint8_t* const a = anisotropy + static_cast<std::size_t>(y) * width;
-            const int blocks = width / 4;
             for (int j = 0; j < blocks; ++j) {
                 lanes::I4 s[4];
                 lanes::Load(sums + 16 * j, s);
                 partial[j] = lanes::Orient(s[0], s[1], s[2], s[3]);
-                lanes::StoreBytes(partial[j].orientation, o + 4 * j, 0x80);
+                lanes::Store(partial[j].orientation, orient + 4 * j);
             }
-            for (int j = 0; j < blocks; ++j) lanes::StoreBytes(lanes::AnisotropyOf(partial[j]), a + 4 * j);
+            for (int j = 0; j < blocks; ++j) lanes::Store(lanes::AnisotropyOf(partial[j]), aniso + 4 * j);
+            lanes::Narrow(orient, o, 4 * blocks, 0x80);
+            lanes::Narrow(aniso, a, 4 * blocks);
             int x = 4 * blocks;
             sums += 4 * x;
             for (; x < width; ++x, sums += 4) {

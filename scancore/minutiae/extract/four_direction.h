@@ -140,19 +140,14 @@ inline I4 Abs(I4 v) {
     const I4 sign = v >> 31;
     return (v ^ sign) - sign;
 }
-// Four lanes of values 0..255 as four bytes in memory order, and stored over four bytes
-// keeping the bits of `keep` there.
-inline void StoreBytes(I4 v, std::uint8_t* out, std::uint8_t keep = 0) {
-    using B16 = std::uint8_t __attribute__((vector_size(16)));
-    using B4 = std::uint8_t __attribute__((vector_size(4)));
-    const B16 all = (B16)v;
-    const B4 bytes = __builtin_shufflevector(all, all, 0, 4, 8, 12);  // the low byte of each lane
-    std::uint32_t word, old;
-    __builtin_memcpy(&word, &bytes, 4);
-    __builtin_memcpy(&old, out, 4);
-    word |= old & (0x01010101u * keep);
-    __builtin_memcpy(out, &word, 4);
+inline void Store(I4 v, std::int32_t* out) { __builtin_memcpy(out, &v, sizeof v); }
+
+// Row results of 0..255 into bytes, keeping the bits of `keep` there: in one vector loop
+// rather than lane by lane.
+inline void Narrow(const std::int32_t* values, std::uint8_t* out, int n, std::uint8_t keep = 0) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((out[i] & keep) | values[i]);
 }
+
 // As Quotient, lane by lane.
 inline I4 Quotient(I4 a, I4 b) {
     return __builtin_convertvector(__builtin_convertvector(a, D4) / __builtin_convertvector(b, D4), I4);

@@ -49,7 +49,12 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
     }
     // Window maxima lie in 0..kNarrowSumLimit here, so the limit compares the same in 32 bits.
     const std::int32_t background32 = static_cast<std::int32_t>(std::clamp<std::int64_t>(background, -1, kNarrowSumLimit));
-    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(w / 4));
+    const int blocks = w / 4;
+    std::vector<lanes::Orientation> partial(static_cast<std::size_t>(blocks));
+    std::vector<std::int32_t> estimates(static_cast<std::size_t>(blocks) * 12, 0);
+    std::int32_t* const orient = estimates.data();
+    std::int32_t* const aniso = orient + blocks * 4;
+    std::int32_t* const coherence = aniso + blocks * 4;
     VariationWindowSums(
         work, w, s.height, r, [](int) { return true; },
         [&](int y, const std::int32_t* sums) {
@@ -60,7 +65,6 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
             using lanes::I4;
             using lanes::Select;
             using lanes::Splat;
-            const int blocks = w / 4;
             for (int j = 0; j < blocks; ++j) {
                 I4 sv[4];
                 lanes::Load(sums + 16 * j, sv);
@@ -71,12 +75,15 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
                 c = Select(dev >= m * 63, Splat(63), c);
                 c = Select(m > 0, c, Select(dev <= 0, Splat(0), Splat(63)));
                 partial[j] = lanes::Orient(sv[0], sv[1], sv[2], sv[3]);
-                lanes::StoreBytes(c, k + 4 * j);
-                lanes::StoreBytes(partial[j].orientation, o + 4 * j, kUnreliable);
+                lanes::Store(c, coherence + 4 * j);
+                lanes::Store(partial[j].orientation, orient + 4 * j);
             }
             for (int j = 0; j < blocks; ++j)
-                lanes::StoreBytes(Select(partial[j].mx <= Splat(background32), Splat(255), lanes::AnisotropyOf(partial[j])),
-                                  a + 4 * j);
+                lanes::Store(Select(partial[j].mx <= Splat(background32), Splat(255), lanes::AnisotropyOf(partial[j])),
+                             aniso + 4 * j);
+            lanes::Narrow(coherence, k, 4 * blocks);
+            lanes::Narrow(orient, o, 4 * blocks, kUnreliable);
+            lanes::Narrow(aniso, a, 4 * blocks);
             int x = 4 * blocks;
             sums += 4 * x;
             for (; x < w; ++x, sums += 4) {
