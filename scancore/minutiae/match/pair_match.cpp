@@ -62,8 +62,12 @@ constexpr int kLengthBands = 32;
 int LengthBandAround(int length) { return std::clamp((length - 9) / 8, 0, kLengthBands - 1); }
 
 struct PairIndex {
-    Pair entries[kMaxEntries];  // by line direction bin, in the order filed within a bin
-    int count = 0;
+    // By line direction bin, in the order filed within a bin; only the bins a probe pair
+    // can reach (a canonical line below 120, give or take 12: 0..131 and 228..239).
+    Pair entries[kMaxEntries];
+    int count = 0;  // entries filed, reached or not
+    int reached = 0;  // entries held
+    int words = 0;  // of an EntrySet in use
     int binStart[241] = {};
     int longest = 0;  // longest kept length + 1
     // Probe pairs have canonical lines (below 120), so the bins within 12 of one are one
@@ -74,12 +78,16 @@ struct PairIndex {
     EntrySet lengthBand[kLengthBands];  // entries whose length is in the band
 
     void Build(const Pair* unsorted, int n) {
+        auto reachable = [](int bin) { return bin < 132 || bin >= 228; };
         int fill[241] = {};
-        for (int i = 0; i < n; ++i) ++fill[unsorted[i].line + 1];
+        for (int i = 0; i < n; ++i) fill[unsorted[i].line + 1] += reachable(unsorted[i].line);
         for (int b = 0; b < 240; ++b) fill[b + 1] += fill[b];
         std::copy(fill, fill + 241, binStart);
-        for (int i = 0; i < n; ++i) entries[fill[unsorted[i].line]++] = unsorted[i];
+        for (int i = 0; i < n; ++i)
+            if (reachable(unsorted[i].line)) entries[fill[unsorted[i].line]++] = unsorted[i];
         count = n;
+        reached = binStart[240];
+        words = (reached + 63) / 64;
         std::memset(nearLine, 0, sizeof(nearLine));
         for (int line = 0; line < 120; ++line) {
             const int lo = line - 12, hi = line + 12;
@@ -89,7 +97,7 @@ struct PairIndex {
         // An angle is in the band it starts in and the two or three before; the bands
         // before band 0 are filed below it first and folded onto the last ones.
         EntrySet bands[3 + kAngleBands] = {};
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < reached; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i & 63);
             const int rel = entries[i].rel1, w = i >> 6;  // rel is 0..239
             const int top = 3 + rel / 4;
@@ -103,7 +111,7 @@ struct PairIndex {
             for (int w = 0; w < kEntryWords; ++w) angleBand[kAngleBands - 3 + k][w] |= bands[k][w];
         // Bands below 0 are never looked up: they are filed below band 0 and left there.
         EntrySet lengths[3 + kLengthBands] = {};
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < reached; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i & 63);
             const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), w = i >> 6;
             const int top = 3 + length / 8;
@@ -390,12 +398,12 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const std::uint64_t* lengthBand = reference.lengthBand[LengthBandAround(pp.length)];
         // All words at once and one test: most probe pairs have no candidate at all.
         std::uint64_t candidateWords[kEntryWords], any = 0;
-        for (int w = 0; w < kEntryWords; ++w) {
+        for (int w = 0; w < reference.words; ++w) {
             candidateWords[w] = nearLine[w] & angleBand[w] & lengthBand[w];
             any |= candidateWords[w];
         }
         if (any == 0) continue;
-        for (int w = 0; w < kEntryWords; ++w)
+        for (int w = 0; w < reference.words; ++w)
             for (std::uint64_t candidates = candidateWords[w]; candidates; candidates &= candidates - 1) {
                 const int qi = w * 64 + std::countr_zero(candidates);
                 const Pair& qp = reference.entries[qi];
