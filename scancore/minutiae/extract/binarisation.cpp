@@ -4,111 +4,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "scancore/minutiae/extract/corner_sums.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
 
 namespace {
 
+using namespace corner;
+
 // Percent weights by orientation (period 60): diagonal ridges show more edge pixels.
 constexpr std::int16_t kRidgeDensityWeight[60] = {
     100, 100, 100, 99, 99, 99, 98, 97, 96, 95, 95, 93, 92, 91, 90, 89, 88, 87, 86, 85,
     84,  83,  82,  81, 80, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79, 80, 81, 82, 83,
     84,  85,  86,  87, 88, 89, 90, 91, 92, 93, 95, 95, 96, 97, 98, 99, 99, 99, 100, 100};
-
-// floor(a / b) for 0 <= a <= 255 * b, 0 < b < kFloatCount. The float division is exact
-// there: a and b are exact floats, the quotient (under 256) is rounded by at most 2^-17,
-// and a quotient that is not whole lies at least 1/b below the next whole number.
-constexpr int kFloatCount = 1 << 16;
-inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
-
-struct Bytes {
-    std::uint8_t operator()(std::uint8_t v) const { return v; }
-};
-
-// Sums of an image over its top-left corners: row v holds at x the sum over the pixels
-// above row v and left of column x, so that a window's sum, clipped to the image, takes
-// four of them. Sum, unsigned, needs only to hold a window's sum: differences of wrapped
-// corner sums stay exact. Only the rows that windows of radius up to `reach` around the current row
-// take are kept, in a ring; the image rows are read as the windows reach them (fill(v,
-// scratch) gives row v's bytes, widen turns a byte into the summed value), so the rows
-// above may be overwritten by then.
-template <class Sum, class Widen = Bytes>
-class CornerSums {
-public:
-    CornerSums(Size s, int reach)
-        : w_(s.width), h_(s.height), reach_(reach), ringRows_(std::max(std::min(2 * reach + 2, s.height + 1), 2)),
-          ring_(static_cast<std::size_t>(ringRows_) * (s.width + 1), 0), bytes_(s.width) {}
-
-    // The corner sums at a window's first row and one past its last: the window from
-    // column x0 to x1 - 1 sums to (bottom[x1] - top[x1]) - (bottom[x0] - top[x0]).
-    struct Band {
-        const Sum *top, *bottom;
-        int rows;
-    };
-
-    // The band of the windows of radius r (r <= reach) around row y, which must not come
-    // before the rows asked for earlier.
-    template <class Fill>
-    Band Around(int y, int r, Fill&& fill) {
-        Reach(y, fill);
-        const int lo = std::max(y - r, 0), hi = std::min(y + r + 1, h_);
-        return {Slot(lo), Slot(hi), hi - lo};
-    }
-
-private:
-    Sum* Slot(int v) { return &ring_[static_cast<std::size_t>(v % ringRows_) * (w_ + 1)]; }
-
-    // The loops work on local copies of the members, which their stores could otherwise alias.
-    template <class Fill>
-    void Reach(int y, Fill& fill) {
-        const int w = w_, last = std::min(y + reach_ + 1, h_);
-        for (; rows_ < last; ++rows_) {
-            const std::uint8_t* bytes = fill(rows_, bytes_.data());
-            const Sum* above = Slot(rows_);
-            Sum* row = Slot(rows_ + 1);
-            Sum run = 0;
-            row[0] = 0;
-            // The running sum is a chain the compiler cannot vectorise: unrolled, apart
-            // from the row above, which is added over the whole row.
-#pragma GCC unroll 8
-            for (int x = 0; x < w; ++x) {
-                run += Widen{}(bytes[x]);
-                row[x + 1] = run;
-            }
-            for (int x = 1; x <= w; ++x) row[x] += above[x];
-        }
-    }
-
-    int w_, h_, reach_, ringRows_, rows_ = 0;  // rows_: the last row made
-    std::vector<Sum> ring_;
-    std::vector<std::uint8_t> bytes_;
-};
-
-// Windows of bytes up to this radius sum below 2^16: (2 * 7 + 1)^2 * 255 = 57375.
-constexpr int kSixteenBitReach = 7;
-
-// The means of the windows of radius r along a band, into out.
-template <class Sum>
-void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t* out) {
-    const Sum *top = band.top, *bottom = band.bottom;
-    const int rows = band.rows;
-    // The band's sum left of column x, 0 at column 0; a window's sum is a difference of two.
-    auto left = [=](int x) { return static_cast<Sum>(bottom[x] - top[x]); };
-    auto sum = [=](int x0, int x1) { return static_cast<int>(static_cast<Sum>(left(x1) - left(x0))); };
-    if (w < 2 * r + 2 || rows * (2 * r + 1) >= kFloatCount) {  // windows clipped on both sides, or large ones
-        for (int x = 0; x < w; ++x) {
-            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
-            out[x] = static_cast<std::uint8_t>(sum(x0, x1) / (rows * (x1 - x0)));
-        }
-        return;
-    }
-    // Clipped on the left, whole, clipped on the right: each a loop the compiler vectorises.
-    for (int x = 0; x < r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(0, x + r + 1), rows * (x + r + 1)));
-    const int inner = rows * (2 * r + 1);
-    for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, x + r + 1), inner));
-    for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, w), rows * (w - x + r)));
-}
 
 // A pixel's reliable flag, and its reliable edge flag kShift bits up, so that one sum
 // counts both. A window's counts stay below 2^kShift, so its sum holds both exactly even
