@@ -69,11 +69,11 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
                 I4 sv[4];
                 lanes::Load(sums + 16 * j, sv);
                 const I4 m = (sv[0] + sv[1] + sv[2] + sv[3]) >> 2;  // sums are not negative
-                auto size = [](I4 d) { return Select(d < 0, -d, d); };
-                const I4 dev = ((size(sv[2] - m) + size(sv[3] - m) + size(sv[1] - m) + size(sv[0] - m)) >> 2) * 160;
-                I4 c = lanes::Quotient(dev, Select(m > 0, m, Splat(1)));
-                c = Select(dev >= m * 63, Splat(63), c);
-                c = Select(m > 0, c, Select(dev <= 0, Splat(0), Splat(63)));
+                using lanes::Abs;
+                const I4 dev = ((Abs(sv[2] - m) + Abs(sv[3] - m) + Abs(sv[1] - m) + Abs(sv[0] - m)) >> 2) * 160;
+                const I4 none = m == 0;  // m - none is then 1
+                I4 c = Select(dev >= m * 63, Splat(63), lanes::Quotient(dev, m - none));
+                c = Select(none, (dev > 0) & 63, c);
                 partial[j] = lanes::Orient(sv[0], sv[1], sv[2], sv[3]);
                 lanes::Store(c, coherence + 4 * j);
                 lanes::Store(partial[j].orientation, orient + 4 * j);
