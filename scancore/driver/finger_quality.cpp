@@ -85,18 +85,25 @@ int GetFingerImageQuality(int height, const unsigned char* image, int width) {
 
     std::array<int, 256> histogram{};
     int fingerPixels = 0, fingerSum = 0, backgroundSum = 0, backgroundPixels = 0;
-    for (int y = box.top * kBlock; y < box.bottom * kBlock; ++y)
-        for (int x = box.left * kBlock; x < box.right * kBlock; ++x) {
-            int v = image[y * width + x];
-            ++histogram[v];
-            if (map.at(x / kBlock, y / kBlock) > 0) {
-                ++fingerPixels;
-                fingerSum += v;
+    // Block by block: a block's pixels are all finger or all background.
+    for (int y = box.top * kBlock; y < box.bottom * kBlock; ++y) {
+        const unsigned char* row = image + static_cast<std::size_t>(y) * width;
+        for (int bx = box.left; bx < box.right; ++bx) {
+            const unsigned char* p = row + bx * kBlock;
+            int sum = 0;
+            for (int i = 0; i < kBlock; ++i) {
+                ++histogram[p[i]];
+                sum += p[i];
+            }
+            if (map.at(bx, y / kBlock) > 0) {
+                fingerPixels += kBlock;
+                fingerSum += sum;
             } else {
-                ++backgroundPixels;
-                backgroundSum += v;
+                backgroundPixels += kBlock;
+                backgroundSum += sum;
             }
         }
+    }
     int score = 0;
     int levels = static_cast<int>(std::count_if(histogram.begin(), histogram.end(), [](int n) { return n > 25; }));
     score += std::min(10, levels / 12);
