@@ -118,7 +118,7 @@ Word PackWhite(ConstPixels p) {
 }
 
 // The first pixel from x on whose bit is `value`; 64 * words when there is none.
-int NextBit(const Word* bits, int words, int x, bool value) {
+inline int NextBit(const Word* bits, int words, int x, bool value) {
     int i = x >> 6;
     if (i >= words) return 64 * words;
     Word m = (value ? bits[i] : ~bits[i]) & (~Word{0} << (x & 63));
@@ -171,15 +171,18 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     WhiteRun* const runs = store.data();
     const int count = static_cast<int>(store.size());
     auto fillable = [&](const WhiteRun& root) { return root.size <= kMaxHole && !root.frame; };
+    // A set's root is its first run (top row first, then the lower index), and every
+    // parent comes before its child: one pass in order links each run to its root.
     for (int i = 0; i < count; ++i) {
-        WhiteRun& root = runs[RootOf(runs, i)];
+        runs[i].parent = runs[runs[i].parent].parent;
+        WhiteRun& root = runs[runs[i].parent];
         const WhiteRun& run = runs[i];
         if (!fillable(root) || root.reliableTop || run.y != root.top) continue;
         const ConstPixels o = orientation + static_cast<std::size_t>(run.y) * w;
         for (int x = run.x0; x <= run.x1 && !root.reliableTop; ++x) root.reliableTop = Reliable(o[x]);
     }
     for (int i = 0; i < count; ++i) {
-        const WhiteRun& root = runs[RootOf(runs, i)];
+        const WhiteRun& root = runs[runs[i].parent];
         if (!fillable(root) || !root.reliableTop) continue;
         const Pixels row = image + static_cast<std::size_t>(runs[i].y) * w;
         std::fill(row + runs[i].x0, row + runs[i].x1 + 1, 0);
