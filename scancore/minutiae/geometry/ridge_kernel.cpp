@@ -192,6 +192,22 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
         }
         x += n;
     }
+    // The last few before the margin: lanes that end at the margin, used from x on.
+    if (x < last && last - kLanes >= 5) {
+        const int base = last - kLanes;
+        while (x < last) {
+            const int d = directions[x];
+            int n = 1;
+            while (x + n < last && directions[x + n] == d) ++n;
+            if (d < 120) {
+                const std::uint64_t values = SmoothLanes(d, row + base);
+                for (int i = x; i < x + n; ++i) out[i] = static_cast<std::uint8_t>(values >> (8 * (i - base)));
+            } else {
+                for (int i = x; i < x + n; ++i) single(i);
+            }
+            x += n;
+        }
+    }
     for (; x < width_; ++x) single(x);
 }
 
