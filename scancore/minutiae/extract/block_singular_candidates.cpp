@@ -1,5 +1,7 @@
 // Block-level singular-point candidates: the Poincare index of the block orientation
 // field on the 8-ring and the 12-ring around each block.
+#include <algorithm>
+
 #include "scancore/minutiae/common/winding.h"
 #include "scancore/minutiae/extract/stages.h"
 
@@ -35,6 +37,8 @@ void BlockSingularCandidates(SingularList& candidates, ConstPixels blockOrientat
             for (int i = 0; i < 8 && ok; ++i) ok = v8[i] < 120;
             for (int i = 0; i < 12 && ok; ++i) ok = v12[i] < 120;
             if (!ok) continue;
+            // Within less than a half turn no step of the outer ring wraps: its index is 0.
+            if (*std::max_element(v12, v12 + 12) - *std::min_element(v12, v12 + 12) < 60) continue;
             const int g = PoincareIndex(v8, 8), h = PoincareIndex(v12, 12);
             if (h != 0 && (g == h || g * h > 0)) {
                 if (candidates.count >= kMaxSingularList) return;
