@@ -238,9 +238,9 @@ void BuildReference(const FeatureRecord& q, PairIndex& index) {
     PairList chosen;
     ListPairs(q, 399, 40000, cap, chosen);
     int found = chosen.count;
-    std::int16_t length[500];
+    std::int16_t length[PairList::kCapacity];
     for (int i = 0; i < found; ++i) length[i] = static_cast<std::int16_t>(RoundedRoot(chosen.d2[i]));  // at most 200
-    int order[500];
+    int order[PairList::kCapacity];
     for (int i = 0; i < found; ++i) order[i] = i;
     if (found >= kKeptReferencePairs) {
         // Counting sort on the length keeps the shortest 150 in the order they were found.
@@ -322,7 +322,8 @@ int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
 bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
     const int np = std::min<int>(p.singularCount, 2), nq = std::min<int>(q.singularCount, 2);
     if (np == 0 || nq == 0) return false;
-    std::vector<Alignment> tries;
+    Alignment tries[2];
+    int tried = 0;
     auto pointToPoint = [&](const SingularPoint& a, const SingularPoint& b) {
         Alignment al;
         al.rotation = (a.isCore && b.isCore) ? WrapDirection(b.direction - a.direction) : 0;
@@ -330,7 +331,7 @@ bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignm
         al.cy = a.y;
         al.tx = b.x - a.x;
         al.ty = b.y - a.y;
-        tries.push_back(al);
+        tries[tried++] = al;
     };
     if (np == nq && np == 1) {
         pointToPoint(p.singular[0], q.singular[0]);
@@ -339,14 +340,14 @@ bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignm
                                       DirectionBetween(p.singular[0].x, p.singular[0].y, p.singular[1].x, p.singular[1].y));
         const int mpx = (p.singular[0].x + p.singular[1].x) / 2, mpy = (p.singular[0].y + p.singular[1].y) / 2;
         const int mqx = (q.singular[0].x + q.singular[1].x) / 2, mqy = (q.singular[0].y + q.singular[1].y) / 2;
-        for (int extra : {0, 120}) tries.push_back({WrapDirection(rot + extra), mpx, mpy, mqx - mpx, mqy - mpy});
+        for (int extra : {0, 120}) tries[tried++] = {WrapDirection(rot + extra), mpx, mpy, mqx - mpx, mqy - mpy};
     } else if (np == 2) {
         for (int k = 0; k < 2; ++k) pointToPoint(p.singular[k], q.singular[0]);
     } else {
         for (int k = 0; k < 2; ++k) pointToPoint(p.singular[0], q.singular[k]);
     }
     int best = 0;
-    for (const Alignment& al : tries) {
+    for (const Alignment& al : std::span(tries, tried)) {
         FeatureRecord moved = p;
         AlignRecord(moved, al);
         const int agree = AgreeingMinutiae(moved, q, 10, 7, false);
