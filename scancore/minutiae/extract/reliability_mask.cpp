@@ -47,7 +47,7 @@ void MarkUnreliable(ConstPixels work, Pixels orientation, Size s, const Singular
             }
             std::uint8_t* const o = orientation + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x)
-                o[x] |= static_cast<std::uint8_t>(((directed[x] <= full) & (spared[x] == 0)) * kUnreliable);
+                o[x] |= static_cast<std::uint8_t>((directed[x] <= full && !spared[x]) ? kUnreliable : 0);
         });
 }
 
