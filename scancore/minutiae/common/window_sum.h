@@ -157,18 +157,49 @@ inline int ColumnsInWindow(int x, int r, Region g) {
 // 0 <= x < width, is the sum of column[(i - g.x0) * K + c] over the region's columns i in
 // the window of radius r around x. Sums wrap modulo 2^32, so a window sum that fits 32
 // bits comes out exact.
+namespace detail {
+
+// K running sums modulo 2^32; four of them as one vector.
+template <int K>
+struct RowSums {
+    std::uint32_t s[K] = {};
+    void Add(const std::int32_t* p) {
+        for (int c = 0; c < K; ++c) s[c] += static_cast<std::uint32_t>(p[c]);
+    }
+    void Sub(const std::int32_t* p) {
+        for (int c = 0; c < K; ++c) s[c] -= static_cast<std::uint32_t>(p[c]);
+    }
+    void Store(std::int32_t* p) const {
+        for (int c = 0; c < K; ++c) p[c] = static_cast<std::int32_t>(s[c]);
+    }
+};
+
+template <>
+struct RowSums<4> {
+    using U4 = std::uint32_t __attribute__((vector_size(16)));
+    U4 s = {};
+    static U4 Load(const std::int32_t* p) {
+        U4 v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    }
+    void Add(const std::int32_t* p) { s += Load(p); }
+    void Sub(const std::int32_t* p) { s -= Load(p); }
+    void Store(std::int32_t* p) const { __builtin_memcpy(p, &s, sizeof s); }
+};
+
+}  // namespace detail
+
 template <int K = 1>
 void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::int32_t* out) {
-    std::uint32_t s[K] = {};
+    detail::RowSums<K> s;
     int cl = g.x0, ch = g.x0 - 1;  // columns now in s
     auto clipped = [&](int x) {
         const int lo = std::max(x - r, g.x0), hi = std::min(x + r, g.x1);
-        for (; ch < hi; ++ch)
-            for (int c = 0; c < K; ++c) s[c] += static_cast<std::uint32_t>(column[(ch + 1 - g.x0) * K + c]);
+        for (; ch < hi; ++ch) s.Add(column + (ch + 1 - g.x0) * K);
         for (; cl < lo; ++cl)
-            if (cl <= ch)
-                for (int c = 0; c < K; ++c) s[c] -= static_cast<std::uint32_t>(column[(cl - g.x0) * K + c]);
-        for (int c = 0; c < K; ++c) out[x * K + c] = static_cast<std::int32_t>(s[c]);
+            if (cl <= ch) s.Sub(column + (cl - g.x0) * K);
+        s.Store(out + x * K);
     };
     // Where the whole window lies inside the region, one column enters and one leaves.
     const int from = std::max(g.x0 + r + 1, 0), to = std::min(g.x1 - r, width - 1);
@@ -178,24 +209,10 @@ void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::in
         const std::int32_t* in = column + (x + r - g.x0) * K;
         const std::int32_t* leave = column + (x - r - 1 - g.x0) * K;
         std::int32_t* o = out + x * K;
-        if constexpr (K == 4) {
-            // Four channels side by side: one vector sum.
-            using U4 = std::uint32_t __attribute__((vector_size(16)));
-            U4 v = {s[0], s[1], s[2], s[3]};
-            for (int i = 0; i <= (to - x) * K; i += K) {
-                U4 a, b;
-                __builtin_memcpy(&a, in + i, sizeof a);
-                __builtin_memcpy(&b, leave + i, sizeof b);
-                v += a - b;
-                __builtin_memcpy(o + i, &v, sizeof v);
-            }
-            for (int c = 0; c < K; ++c) s[c] = v[c];
-        } else {
-            for (int i = 0; i <= (to - x) * K; i += K)
-                for (int c = 0; c < K; ++c) {
-                    s[c] += static_cast<std::uint32_t>(in[i + c]) - static_cast<std::uint32_t>(leave[i + c]);
-                    o[i + c] = static_cast<std::int32_t>(s[c]);
-                }
+        for (int i = 0; i <= (to - x) * K; i += K) {
+            s.Add(in + i);
+            s.Sub(leave + i);
+            s.Store(o + i);
         }
         ch = to + r;
         cl = to - r;
