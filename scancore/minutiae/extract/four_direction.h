@@ -152,11 +152,11 @@ inline void Narrow(const std::int32_t* values, std::uint8_t* out, int n, std::ui
 inline I4 Quotient(I4 a, I4 b) {
     return __builtin_convertvector(__builtin_convertvector(a, D4) / __builtin_convertvector(b, D4), I4);
 }
-// Diagonal, lane by lane: 0.01 as a double lies just above 1 / 100, so n * 0.01 rounds to
-// no less than n / 100 and, for n below 2^40, to less than the next whole number.
-inline I4 Diagonal(I4 sum) {
-    return __builtin_convertvector(__builtin_convertvector(sum * 71, D4) * 0.01, I4);
-}
+// Diagonal, lane by lane, for sums up to kNarrowSumLimit: 0.71 as a double lies 5 * 10^-17
+// (relatively) below 0.71, so where 0.71 s is a whole number k (below 2^22) the product
+// still rounds to k, less than half a step (2^-30) away; otherwise it lies at least 0.01
+// above the whole number below it.
+inline I4 Diagonal(I4 sum) { return __builtin_convertvector(__builtin_convertvector(sum, D4) * 0.71, I4); }
 
 // Truncated p / 30 for |p| < 2^26 (g below: |p| <= 30 sums): the factor is the double
 // just above 1 / 30, so the product lands no nearer zero than p / 30 and, for these p,
