@@ -24,12 +24,12 @@ void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict
     for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
 }
 
-// Pixels 1 .. n - 2 of a row from the column sums: 255 where the 3 x 3 sum (at most
-// 9 * 255, so 16 bits hold it) reaches 1152.
+// 255 where the 3 x 3 sum (at most 9 * 255, so 16 bits hold it) reaches 1152.
 std::uint8_t Vote(std::uint16_t left, std::uint16_t centre, std::uint16_t right) {
     return static_cast<std::uint16_t>(left + centre + right) >= 1152 ? 255 : 0;
 }
 
+// Pixels 1 .. n - 2 of a row from its column sums.
 void Vote(std::uint8_t* __restrict row, const std::uint16_t* __restrict column, int n) {
     int x = 1;
     for (; x + kLanes <= n - 1; x += kLanes)
@@ -141,7 +141,7 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     const int words = (w + 63) / 64;
     std::vector<Word> white(words);
     std::vector<WhiteRun> store;
-    store.reserve(static_cast<std::size_t>(h) * 48);
+    store.reserve(static_cast<std::size_t>(h) * 16);  // about as many as a print has
     int previous = 0;  // first run of the row above
     for (int y = 0; y < h; ++y) {
         const ConstPixels row = image + static_cast<std::size_t>(y) * w;
@@ -156,15 +156,15 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
         }
         const int first = static_cast<int>(store.size());
         int above = previous;
-        for (int x0 = NextBit(white.data(), words, 0, true); x0 < w; x0 = NextBit(white.data(), words, x0, true)) {
+        for (int x0 = NextBit(white.data(), words, 0, true); x0 < w;) {
             const int x1 = NextBit(white.data(), words, x0, false) - 1, id = static_cast<int>(store.size());
             store.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
                              static_cast<std::int16_t>(y), id, x1 - x0 + 1, y == 0 || y == h - 1 || x0 == 0 || x1 == w - 1,
                              false});
             WhiteRun* const runs = store.data();
             while (above < first && runs[above].x1 < x0) ++above;
-            for (int k = above; k < first && runs[k].x0 <= x1; ++k) Join(runs, id, k);
-            x0 = x1 + 1;
+            for (int k = above; k < first && runs[k].x0 <= x1; ++k) Join(runs, id, k);  // the runs it touches above
+            x0 = NextBit(white.data(), words, x1 + 1, true);
         }
         previous = first;
     }

@@ -29,11 +29,27 @@ void Compact(CandidateList& list) {
 void FilterMinutiae(CandidateList& list, const SingularList& points, ConstPixels orientation, Size s) {
     MinutiaCandidate* c = list.items;
     const int n = list.count;
+    // The pair tests below reach 15 rows at most. The scan lists the candidates in raster
+    // order; then only the ones from[i] .. to[i] - 1 can lie that near candidate i.
+    int from[kMaxCandidates], to[kMaxCandidates];
+    bool byRow = true;
+    for (int i = 1; i < n && byRow; ++i) byRow = c[i - 1].y <= c[i].y;
+    for (int i = 0, lo = 0, hi = 0; i < n; ++i) {
+        if (!byRow) {
+            from[i] = 0;
+            to[i] = n;
+            continue;
+        }
+        while (c[lo].y < c[i].y - 15) ++lo;
+        while (hi < n && c[hi].y <= c[i].y + 15) ++hi;
+        from[i] = lo;
+        to[i] = hi;
+    }
     // Broken ridges: two endings that face each other across a short gap.
-    std::vector<bool> paired(n, false);
+    bool paired[kMaxCandidates] = {};
     for (int i = 0; i < n; ++i) {
         if (c[i].type != 0 || c[i].direction < 0 || paired[i]) continue;
-        for (int j = i + 1; j < n; ++j) {
+        for (int j = i + 1; j < to[i]; ++j) {
             if (c[j].type != 0 || c[j].direction < 0 || paired[j]) continue;
             const int dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
             if (std::abs(dx) > 13 || std::abs(dy) > 13) continue;
@@ -49,20 +65,20 @@ void FilterMinutiae(CandidateList& list, const SingularList& points, ConstPixels
     for (int i = 0; i < n; ++i)
         if (paired[i]) c[i].direction = -1;
     // Clusters.
-    std::vector<bool> remove(n, false);
+    bool remove[kMaxCandidates] = {};
     for (int i = 0; i < n; ++i) {
         if (c[i].direction < 0) continue;
         int near = 0;
-        for (int j = 0; j < n; ++j)
+        for (int j = from[i]; j < to[i]; ++j)
             if (j != i && c[j].direction >= 0 && SquaredDistance(c[i], c[j]) < 256) ++near;
         remove[i] = near > 5;
     }
     for (int i = 0; i < n; ++i)
         if (remove[i]) c[i].direction = -1;
     // Close pairs.
-    std::fill(remove.begin(), remove.end(), false);
+    std::fill(remove, remove + n, false);
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
+        for (int j = i + 1; j < to[i]; ++j)
             if (c[i].direction >= 0 && c[j].direction >= 0 && SquaredDistance(c[i], c[j]) <= 16) remove[i] = remove[j] = true;
     for (int i = 0; i < n; ++i)
         if (remove[i]) c[i].direction = -1;

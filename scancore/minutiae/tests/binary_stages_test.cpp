@@ -176,6 +176,61 @@ int PlainQuality(int x, int y, const Image& consistency, Size s) {
     return n ? sum / n : 0;
 }
 
+// Every pair tested against every other, whatever the order of the list.
+void PlainFilterMinutiae(CandidateList& list, const SingularList& points, const Image& orientation, Size s) {
+    MinutiaCandidate* c = list.items;
+    const int n = list.count;
+    auto d2 = [&](int i, int j) { return (c[i].x - c[j].x) * (c[i].x - c[j].x) + (c[i].y - c[j].y) * (c[i].y - c[j].y); };
+    std::vector<bool> paired(n, false);
+    for (int i = 0; i < n; ++i) {
+        if (c[i].type != 0 || c[i].direction < 0 || paired[i]) continue;
+        for (int j = i + 1; j < n; ++j) {
+            if (c[j].type != 0 || c[j].direction < 0 || paired[j]) continue;
+            const int dx = c[j].x - c[i].x, dy = c[j].y - c[i].y;
+            if (std::abs(dx) > 13 || std::abs(dy) > 13) continue;
+            const int g = DirectionBetween(c[j].x, c[j].y, c[i].x, c[i].y);
+            const int limit = (std::abs(dx) > 6 || std::abs(dy) > 6) ? 99 : 96;
+            if (DirectionDifference(g, c[i].direction) > limit && DirectionDifference(c[j].direction, WrapDirection(g + 120)) > limit) {
+                paired[i] = paired[j] = true;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (paired[i]) c[i].direction = -1;
+    std::vector<bool> remove(n, false);
+    for (int i = 0; i < n; ++i) {
+        if (c[i].direction < 0) continue;
+        int near = 0;
+        for (int j = 0; j < n; ++j) near += j != i && c[j].direction >= 0 && d2(i, j) < 256;
+        remove[i] = near > 5;
+    }
+    for (int i = 0; i < n; ++i)
+        if (remove[i]) c[i].direction = -1;
+    std::fill(remove.begin(), remove.end(), false);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (c[i].direction >= 0 && c[j].direction >= 0 && d2(i, j) <= 16) remove[i] = remove[j] = true;
+    for (int i = 0; i < n; ++i)
+        if (remove[i]) c[i].direction = -1;
+    for (int i = 0; i < n; ++i) {
+        if (c[i].direction < 0) continue;
+        const int x = c[i].x, y = c[i].y;
+        bool bad = x <= 9 || x + 10 >= s.width || y <= 9 || y + 10 >= s.height;
+        for (int yy = y - 10; yy <= y + 9 && !bad; ++yy)
+            for (int xx = x - 10; xx <= x + 10 && !bad; ++xx) bad = !Reliable(orientation[yy * s.width + xx]);
+        if (bad) c[i].direction = -1;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < points.count && c[i].direction >= 0; ++k)
+            if (points.type[k] == 1 && (c[i].x - points.x[k]) * (c[i].x - points.x[k]) + (c[i].y - points.y[k]) * (c[i].y - points.y[k]) < 256)
+                c[i].direction = -1;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (c[i].direction >= 0) c[kept++] = c[i];
+    list.count = kept;
+}
+
 // --- random images ---
 
 struct Shape {
@@ -350,6 +405,46 @@ TEST(MinutiaeBinaryStages, WindowMeasuresMatchThePlainForms) {
             ASSERT_EQ(list.items[i].quality, PlainQuality(list.items[i].x, list.items[i].y, consistency, s))
                 << list.items[i].x << "," << list.items[i].y;
     }
+}
+
+// Lists in raster order, as the scan leaves them, and shuffled; crowded enough for
+// clusters, close pairs and facing endings.
+TEST(MinutiaeBinaryStages, MinutiaFilterMatchesThePlainForm) {
+    std::mt19937 random(5);
+    const Size s{120, 100};
+    Image orientation(120 * 100);
+    std::uniform_int_distribution<int> value(0, 255), percent(0, 99), px(0, 119), py(0, 99), direction(-5, 239);
+    for (int y = 0; y < 100; ++y)  // reliable but for one patch without orientation and one flagged unreliable
+        for (int x = 0; x < 120; ++x)
+            orientation[y * 120 + x] = static_cast<std::uint8_t>(x >= 90 && y < 30 ? 124 : x < 30 && y >= 70 ? kUnreliable | 7 : value(random) % 120);
+    SingularList points{};
+    points.count = 2;
+    points.x[0] = 60, points.y[0] = 50, points.type[0] = 1;
+    points.x[1] = 20, points.y[1] = 80, points.type[1] = 0;
+    int kept = 0;
+    for (int count : {0, 1, 40, 60, 80, 100, 120, 150, kMaxCandidates}) {
+        for (bool shuffled : {false, true}) {
+            CandidateList list{};
+            list.count = count;
+            for (int i = 0; i < count; ++i)
+                list.items[i] = {static_cast<std::int16_t>(px(random)), static_cast<std::int16_t>(py(random)),
+                                 static_cast<std::int16_t>(direction(random)), 0, static_cast<std::uint8_t>(percent(random) < 70 ? 0 : 1)};
+            auto byRow = [](const MinutiaCandidate& a, const MinutiaCandidate& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+            std::sort(list.items, list.items + count, byRow);
+            if (shuffled) std::shuffle(list.items, list.items + count, random);
+            CandidateList plain = list;
+            FilterMinutiae(list, points, orientation.data(), s);
+            PlainFilterMinutiae(plain, points, orientation, s);
+            ASSERT_EQ(list.count, plain.count) << count << (shuffled ? " shuffled" : "");
+            kept += list.count;
+            for (int i = 0; i < list.count; ++i) {
+                ASSERT_EQ(list.items[i].x, plain.items[i].x) << i;
+                ASSERT_EQ(list.items[i].y, plain.items[i].y) << i;
+                ASSERT_EQ(list.items[i].direction, plain.items[i].direction) << i;
+            }
+        }
+    }
+    EXPECT_GT(kept, 0);  // the lists were not emptied by the border test alone
 }
 
 }  // namespace
