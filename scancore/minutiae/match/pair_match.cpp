@@ -64,7 +64,7 @@ int LengthBandAround(int length) { return std::clamp((length - 9) / 8, 0, kLengt
 struct PairIndex {
     // By line direction bin, in the order filed within a bin; only the bins a probe pair
     // can reach (a canonical line below 120, give or take 12: 0..131 and 228..239).
-    Pair entries[kMaxEntries];
+    Pair entries[kMaxEntries + 1];
     int count = 0;  // entries filed, reached or not
     int reached = 0;  // entries held
     int words = 0;  // of an EntrySet in use
@@ -74,8 +74,12 @@ struct PairIndex {
     // run, or two when it wraps below 0, and the second run lies above the first: a
     // probe pair's candidates in index order are those of the runs in the order scanned.
     EntrySet nearLine[120];
-    EntrySet angleBand[kAngleBands];  // entries whose first relative angle is in the band
-    EntrySet lengthBand[kLengthBands];  // entries whose length is in the band
+    // Entries whose first relative angle, or length, is in the band: band k is row 3 + k,
+    // the rows below for the bands an entry starts before band 0.
+    EntrySet angleRows[3 + kAngleBands];
+    EntrySet lengthRows[3 + kLengthBands];
+    const std::uint64_t* AngleBand(int k) const { return angleRows[3 + k]; }
+    const std::uint64_t* LengthBand(int k) const { return lengthRows[3 + k]; }
 
     void Build(const Pair* unsorted, int n) {
         auto reachable = [](int bin) { return bin < 132 || bin >= 228; };
@@ -83,8 +87,12 @@ struct PairIndex {
         for (int i = 0; i < n; ++i) fill[unsorted[i].line + 1] += reachable(unsorted[i].line);
         for (int b = 0; b < 240; ++b) fill[b + 1] += fill[b];
         std::copy(fill, fill + 241, binStart);
-        for (int i = 0; i < n; ++i)
-            if (reachable(unsorted[i].line)) entries[fill[unsorted[i].line]++] = unsorted[i];
+        for (int i = 0; i < n; ++i) {
+            // Without a branch: a pair out of reach goes to the spare slot past the end.
+            const int bin = unsorted[i].line, reach = reachable(bin);
+            entries[reach ? fill[bin] : kMaxEntries] = unsorted[i];
+            fill[bin] += reach;
+        }
         count = n;
         reached = binStart[240];
         words = (reached + 63) / 64;
@@ -94,33 +102,27 @@ struct PairIndex {
             AddRange(nearLine[line], binStart[std::max(lo, 0)], binStart[hi + 1]);
             if (lo < 0) AddRange(nearLine[line], binStart[240 + lo], binStart[240]);
         }
-        // An angle is in the band it starts in and the two or three before; the bands
-        // before band 0 are filed below it first and folded onto the last ones.
-        EntrySet bands[3 + kAngleBands] = {};
+        // An angle or a length is in the band it starts in and the two or three before.
+        std::memset(angleRows, 0, sizeof(angleRows));
+        std::memset(lengthRows, 0, sizeof(lengthRows));
         for (int i = 0; i < reached; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-            const int rel = entries[i].rel1, w = i >> 6;  // rel is 0..239
-            const int top = 3 + rel / 4;
-            bands[top][w] |= bit;
-            bands[top - 1][w] |= bit;
-            bands[top - 2][w] |= bit;
-            bands[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
+            const int w = i >> 6;
+            const int rel = entries[i].rel1, top = 3 + rel / 4;  // rel is 0..239
+            angleRows[top][w] |= bit;
+            angleRows[top - 1][w] |= bit;
+            angleRows[top - 2][w] |= bit;
+            angleRows[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
+            const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), high = 3 + length / 8;
+            lengthRows[high][w] |= bit;
+            lengthRows[high - 1][w] |= bit;
+            lengthRows[high - 2][w] |= bit;
+            lengthRows[high - 3][w] |= bit & (std::uint64_t{0} - (length % 8 < 2));
         }
-        std::memcpy(angleBand, bands + 3, sizeof(angleBand));
+        // Angles wrap: the bands before band 0 are the last ones. Bands of lengths below 0
+        // are never looked up.
         for (int k = 0; k < 3; ++k)
-            for (int w = 0; w < kEntryWords; ++w) angleBand[kAngleBands - 3 + k][w] |= bands[k][w];
-        // Bands below 0 are never looked up: they are filed below band 0 and left there.
-        EntrySet lengths[3 + kLengthBands] = {};
-        for (int i = 0; i < reached; ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-            const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), w = i >> 6;
-            const int top = 3 + length / 8;
-            lengths[top][w] |= bit;
-            lengths[top - 1][w] |= bit;
-            lengths[top - 2][w] |= bit;
-            lengths[top - 3][w] |= bit & (std::uint64_t{0} - (length % 8 < 2));
-        }
-        std::memcpy(lengthBand, lengths + 3, sizeof(lengthBand));
+            for (int w = 0; w < kEntryWords; ++w) angleRows[3 + kAngleBands - 3 + k][w] |= angleRows[k][w];
     }
 };
 
@@ -198,18 +200,21 @@ struct PairList {
 };
 void ListPairs(const FeatureRecord& r, int low, int high, int cap, PairList& out) {
     const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
-    int xs[kMaxMinutiae], ys[kMaxMinutiae];
+    // Rows run to a whole number of 16 so that the flags are stored whole vectors at a
+    // time (eight of them are loaded back at once); what lies past a row is masked off.
+    constexpr int kPadded = kMaxMinutiae + 16;
+    int xs[kPadded] = {}, ys[kPadded] = {};
     for (int i = 0; i < n; ++i) xs[i] = r.minutiae[i].x, ys[i] = r.minutiae[i].y;
     out.count = 0;
     const unsigned span = static_cast<unsigned>(high - low - 1);  // low < d2 < high, squared distances being >= 0
     // A row's distances and in-range flags go a whole vector at a time; eight flags (0 or
     // 1 a byte) become eight bits of a mask with one multiply, each flag landing alone
     // in the top byte, and the mask is walked bit by bit.
-    std::uint8_t flag[kMaxMinutiae + 8] = {};
+    std::uint8_t flag[kPadded];
     for (int a = 0; a < n && out.count < cap; ++a) {
         const int row = n - a - 1;  // b = a + 1 + t for t below row
-        int d2[kMaxMinutiae];
-        for (int t = 0; t < row; ++t) {
+        int d2[kPadded];
+        for (int t = 0; t < (row + 15) / 16 * 16; ++t) {
             d2[t] = Sq(xs[a] - xs[a + 1 + t]) + Sq(ys[a] - ys[a + 1 + t]);
             flag[t] = static_cast<unsigned>(d2[t] - low - 1) < span;
         }
@@ -219,7 +224,7 @@ void ListPairs(const FeatureRecord& r, int low, int high, int cap, PairList& out
             std::memcpy(&eight, flag + 8 * k, 8);
             bits |= (eight * 0x0102040810204080ULL) >> 56 << (8 * k);
         }
-        bits &= (std::uint64_t{1} << row) - 1;  // flags past the row are left from longer rows
+        bits &= (std::uint64_t{1} << row) - 1;
         int c = out.count;
         for (; bits && c < cap; bits &= bits - 1, ++c) {
             const int t = std::countr_zero(bits);
@@ -395,8 +400,8 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     for (int pi = 0; pi < probeCount; ++pi) {
         const Pair& pp = probe[pi];
         const std::uint64_t* nearLine = reference.nearLine[pp.line];
-        const std::uint64_t* angleBand = reference.angleBand[AngleBandAround(pp.rel1)];
-        const std::uint64_t* lengthBand = reference.lengthBand[LengthBandAround(pp.length)];
+        const std::uint64_t* angleBand = reference.AngleBand(AngleBandAround(pp.rel1));
+        const std::uint64_t* lengthBand = reference.LengthBand(LengthBandAround(pp.length));
         // All words at once and one test: most probe pairs have no candidate at all.
         std::uint64_t candidateWords[kEntryWords], any = 0;
         for (int w = 0; w < reference.words; ++w) {
