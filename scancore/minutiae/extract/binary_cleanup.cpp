@@ -141,7 +141,7 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     const int words = (w + 63) / 64;
     std::vector<Word> white(words);
     std::vector<WhiteRun> store;
-    store.reserve(static_cast<std::size_t>(h) * 16);  // about as many as a print has
+    store.reserve(static_cast<std::size_t>(h) * 32);  // more than a print has: no copies while it grows
     int previous = 0;  // first run of the row above
     for (int y = 0; y < h; ++y) {
         const ConstPixels row = image + static_cast<std::size_t>(y) * w;
