@@ -213,22 +213,31 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
 
 namespace {
 
-struct Reach {
-    int dx, dy;  // the largest |dx| and |dy| of a kernel's taps
+// The kernels padded to kMaxTaps taps (weight 0 at offset 0), with how far they reach:
+// loops of one length whatever the orientation.
+struct PaddedKernel {
+    int centre;
+    int reachX, reachY;  // the largest |dx| and |dy| of the taps
+    int dx[kMaxTaps], dy[kMaxTaps], weight[kMaxTaps];
 };
 
-const Reach* KernelReach() {
-    static const auto reach = [] {
-        std::vector<Reach> r(120, Reach{0, 0});
+const PaddedKernel* PaddedKernels() {
+    static const auto kernels = [] {
+        std::vector<PaddedKernel> padded(120, PaddedKernel{});
         const RidgeKernel* k = RidgeKernels();
-        for (int d = 0; d < 120; ++d)
+        for (int d = 0; d < 120; ++d) {
+            padded[d].centre = k[d].centre;
             for (int i = 0; i < k[d].count; ++i) {
-                r[d].dx = std::max(r[d].dx, std::abs(int{k[d].taps[i].dx}));
-                r[d].dy = std::max(r[d].dy, std::abs(int{k[d].taps[i].dy}));
+                padded[d].dx[i] = k[d].taps[i].dx;
+                padded[d].dy[i] = k[d].taps[i].dy;
+                padded[d].weight[i] = k[d].taps[i].weight;
+                padded[d].reachX = std::max(padded[d].reachX, std::abs(padded[d].dx[i]));
+                padded[d].reachY = std::max(padded[d].reachY, std::abs(padded[d].dy[i]));
             }
-        return r;
+        }
+        return padded;
     }();
-    return reach.data();
+    return kernels.data();
 }
 
 }  // namespace
@@ -251,29 +260,28 @@ int SmoothAlongRidge(const std::uint8_t* image, int width, int height, int orien
         }
         return sum / n;
     }
-    const RidgeKernel& k = RidgeKernels()[d];
+    const PaddedKernel& k = PaddedKernels()[d];
     // Where every tap lies inside the image the clipped mean below is this one.
-    const Reach r = KernelReach()[d];
-    if (x >= r.dx && y >= r.dy && x < width - r.dx && y < height - r.dy) {
+    if (x >= k.reachX && y >= k.reachY && x < width - k.reachX && y < height - k.reachY) {
         int sum = *p * k.centre;
-        for (int i = 0; i < k.count; ++i) {
-            const int off = k.taps[i].dy * width + k.taps[i].dx;
-            sum += k.taps[i].weight * (p[off] + p[-off]);
+        for (int i = 0; i < kMaxTaps; ++i) {
+            const int off = k.dy[i] * width + k.dx[i];
+            sum += k.weight[i] * (p[off] + p[-off]);
         }
         return sum / kKernelSum;
     }
-    // Only the taps inside the image count; the sums stay below 255 * kKernelSum.
+    // Only the taps inside the image count; the sums stay below 255 * kKernelSum. Selects in
+    // place of jumps: which taps fall outside changes from pixel to pixel.
+    auto inside = [&](int xx, int yy) {
+        return (static_cast<unsigned>(xx) < static_cast<unsigned>(width)) & (static_cast<unsigned>(yy) < static_cast<unsigned>(height));
+    };
     int sum = *p * k.centre, total = k.centre;
-    for (int i = 0; i < k.count; ++i) {
-        const int dx = k.taps[i].dx, dy = k.taps[i].dy, w = k.taps[i].weight;
-        if (x + dx >= 0 && y + dy >= 0 && x + dx < width && y + dy < height) {
-            sum += w * p[dy * width + dx];
-            total += w;
-        }
-        if (x - dx >= 0 && y - dy >= 0 && x - dx < width && y - dy < height) {
-            sum += w * p[-dy * width - dx];
-            total += w;
-        }
+    for (int i = 0; i < kMaxTaps; ++i) {
+        const int off = k.dy[i] * width + k.dx[i];
+        const bool plus = inside(x + k.dx[i], y + k.dy[i]), minus = inside(x - k.dx[i], y - k.dy[i]);
+        const int wPlus = plus ? k.weight[i] : 0, wMinus = minus ? k.weight[i] : 0;
+        sum += wPlus * p[plus ? off : 0] + wMinus * p[minus ? -off : 0];
+        total += wPlus + wMinus;
     }
     return sum / total;
 }
