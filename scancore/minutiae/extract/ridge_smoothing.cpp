@@ -1,6 +1,7 @@
 // Smoothing along the ridges: once under the grey orientation field, then on the
 // binarised image under its own re-estimated orientation, graded by anisotropy.
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "scancore/minutiae/extract/four_direction.h"
@@ -39,16 +40,19 @@ void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
 
 void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes) {
     const int n = s.width * s.height;
-    std::vector<std::uint8_t> own(n), source(n), directions(s.width);
-    const RidgeSmoother smoother(source.data(), s.width, s.height);
+    // Both are written whole before they are read.
+    const auto own = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    const auto source = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    std::vector<std::uint8_t> directions(s.width);
+    const RidgeSmoother smoother(source.get(), s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
         // Only reliable pixels are smoothed: the others get no estimate.
         for (int i = 0; i < n; ++i) own[i] = Reliable(orientation[i]) ? 0 : kUnreliable;
-        EstimateOrientationImage(image, s.width, s.height, r, own.data(), nullptr);
-        std::copy(image, image + n, source.begin());
+        EstimateOrientationImage(image, s.width, s.height, r, own.get(), nullptr);
+        std::copy(image, image + n, source.get());
         for (int y = 0; y < s.height; ++y) {
             const std::uint8_t* o = orientation + y * s.width;
-            const std::uint8_t* e = own.data() + y * s.width;
+            const std::uint8_t* e = own.get() + y * s.width;
             for (int x = 0; x < s.width; ++x) directions[x] = (e[x] & 127) | (Reliable(o[x]) ? 0 : kLeaveAsIs);
             smoother.SmoothRow(y, directions.data(), image + y * s.width);
         }
@@ -79,7 +83,8 @@ void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s)
     const int n = s.width * s.height;
     // The source is the image as each pass finds it: a pass changes only its active rows,
     // and a row with no count left never gets one back.
-    std::vector<std::uint8_t> source(image, image + n), directions(n), active(s.height, 1);
+    std::vector<std::uint8_t> source(image, image + n), active(s.height, 1);
+    const auto directions = std::make_unique_for_overwrite<std::uint8_t[]>(n);  // an active row's are written first
     const RidgeSmoother smoother(source.data(), s.width, s.height);
     for (;;) {
         bool any = false;
@@ -95,7 +100,7 @@ void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s)
         }
         if (!any) return;
         for (int y = 0; y < s.height; ++y)
-            if (active[y]) smoother.SmoothRow(y, directions.data() + y * s.width, image + y * s.width);
+            if (active[y]) smoother.SmoothRow(y, directions.get() + y * s.width, image + y * s.width);
         for (int y = 0; y < s.height; ++y) {
             if (!active[y]) continue;
             const int row = y * s.width;
