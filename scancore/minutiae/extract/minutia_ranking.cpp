@@ -2,26 +2,41 @@
 // print has them and is of good quality) and writes at most 50 into the record.
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
 
+namespace {
+
+// OrientationDifference(o, c) for every centre c and 7-bit value o; values without an
+// orientation (120 and up) count nothing.
+struct DifferenceTable {
+    std::uint8_t difference[120][128] = {};
+    DifferenceTable() {
+        for (int c = 0; c < 120; ++c)
+            for (int o = 0; o < 120; ++o) difference[c][o] = static_cast<std::uint8_t>(OrientationDifference(o, c));
+    }
+};
+
+}  // namespace
+
 int OrientationSpreadAt(int x, int y, ConstPixels orientation, Size s) {
     const int c = orientation[y * s.width + x] & 127;
     if (c >= 120) return 0;
+    static const DifferenceTable table;
+    const std::uint8_t* const difference = table.difference[c];
     long sum = 0, n = 0;
     const int x0 = std::max(x - 10, 0), x1 = std::min(x + 10, s.width - 1);
     for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy) {
         const ConstPixels row = orientation + static_cast<std::size_t>(yy) * s.width;
         int rowSum = 0, rowCount = 0;
         for (int xx = x0; xx <= x1; ++xx) {
-            const int o = row[xx] & 127, d = std::abs(o - c);
-            const int counts = o < 120;  // both below 120: the difference on the half circle is min(d, 120 - d)
-            rowSum += counts * std::min(d, 120 - d);
-            rowCount += counts;
+            const int o = row[xx] & 127;
+            rowSum += difference[o];
+            rowCount += o < 120;
         }
         sum += rowSum;
         n += rowCount;
