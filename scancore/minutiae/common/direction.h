@@ -22,10 +22,16 @@ struct DirectionTables {
 // Built once, on first use (thread-safe static initialisation).
 const DirectionTables& Tables();
 
-// Inline, as the pair and hull loops call both at every pair.
-inline int DirectionBetween(int x1, int y1, int x2, int y2) {
-    const std::uint8_t* const atan = Tables().atan;
+// Inline, as the pair and hull loops call both at every pair. A caller in a loop may look
+// the arctangent table up once and pass it in.
+inline int DirectionBetween(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
     int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    // Halved together until both fit the table: the count of halvings worked out at once
+    // for the distances a print has, the loop for the rest.
+    const int larger = std::max(dx, dy);
+    const int halvings = (larger > 49) + (larger > 99) + (larger > 199);
+    dx >>= halvings;
+    dy >>= halvings;
     while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
     int g = atan[dy * 50 + dx];
     if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
@@ -34,6 +40,8 @@ inline int DirectionBetween(int x1, int y1, int x2, int y2) {
     if (g >= kTurn) g -= kTurn;
     return g;
 }
+
+inline int DirectionBetween(int x1, int y1, int x2, int y2) { return DirectionBetween(Tables().atan, x1, y1, x2, y2); }
 
 // Square root rounded to nearest (the bisection it replaces was meant to give exactly this).
 inline int IntSqrt(int v) {

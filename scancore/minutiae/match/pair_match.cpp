@@ -136,31 +136,12 @@ struct DeviationRoots {
     }
 };
 
-// DirectionBetween, given the arctangent table: pairs are described by the hundred, so
-// the table is looked up once per record.
-inline int LineDirection(const std::uint8_t* atan, int x1, int y1, int x2, int y2) {
-    int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-    // Halved together until both fit the table: the count of halvings worked out at once
-    // for the distances pairs have, the loop for the rest.
-    const int larger = std::max(dx, dy);
-    const int halvings = (larger > 49) + (larger > 99) + (larger > 199);
-    dx >>= halvings;
-    dy >>= halvings;
-    while (dx > 49 || dy > 49) { dx >>= 1; dy >>= 1; }
-    int g = atan[dy * 50 + dx];
-    if (x2 >= x1) g = (y2 < y1) ? 120 - g : 120 + g;
-    else if (y2 > y1) g = 240 - g;
-    if (g < 0) g += kTurn;
-    if (g >= kTurn) g -= kTurn;
-    return g;
-}
-
 // `length` is the rounded distance between the two, which the caller has already worked
 // out. Written field by field into place: a copy of a pair put together on the stack
 // would read back its halves before their stores had landed.
 inline void DescribePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length, Pair& p) {
     const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
-    int line = LineDirection(atan, mb.x, mb.y, ma.x, ma.y);
+    int line = DirectionBetween(atan, mb.x, mb.y, ma.x, ma.y);
     int first = a, second = b;
     if (line >= 120) {
         line -= 120;
