@@ -64,6 +64,19 @@ inline int OrientationDifference(int a, int b) {
     if (d >= kHalfTurn) d %= kHalfTurn;
     return d > 60 ? kHalfTurn - d : d;
 }
+// OrientationDifference(o, c) for every centre c (0..119) and 7-bit orientation byte o;
+// bytes without an orientation (120 and up) count nothing. Built once, on first use.
+struct OrientationDifferenceTable {
+    std::uint8_t difference[120][128] = {};
+    OrientationDifferenceTable() {
+        for (int c = 0; c < 120; ++c)
+            for (int o = 0; o < 120; ++o) difference[c][o] = static_cast<std::uint8_t>(OrientationDifference(o, c));
+    }
+};
+inline const std::uint8_t* OrientationDifferencesFrom(int centre) {
+    static const OrientationDifferenceTable table;
+    return table.difference[centre];
+}
 inline int WrapDirection(int d) { d %= kTurn; return d < 0 ? d + kTurn : d; }
 inline int WrapOrientation(int d) { d %= kHalfTurn; return d < 0 ? d + kHalfTurn : d; }
 

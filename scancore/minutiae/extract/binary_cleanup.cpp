@@ -6,23 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "scancore/minutiae/extract/row_loops.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
 
 namespace {
 
-// Inner loops of this fixed length over restrict parameters become vector code even
-// where the compiler vectorises only loops that need no scalar remainder.
-constexpr int kLanes = 16;
+using namespace rows;
 
-void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict above,
-                const std::uint8_t* __restrict row, const std::uint8_t* __restrict below, int n) {
-    int x = 0;
-    for (; x + kLanes <= n; x += kLanes)
-        for (int k = 0; k < kLanes; ++k) column[x + k] = static_cast<std::uint16_t>(above[x + k] + row[x + k] + below[x + k]);
-    for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
-}
 
 // 255 where the 3 x 3 sum (at most 9 * 255, so 16 bits hold it) reaches 1152.
 std::uint8_t Vote(std::uint16_t left, std::uint16_t centre, std::uint16_t right) {
@@ -97,25 +89,6 @@ void Join(WhiteRun* runs, int a, int b) {
     runs[a].frame = runs[a].frame || runs[b].frame;
 }
 
-using Word = std::uint64_t;
-
-void WhiteFlags(std::uint8_t* __restrict flags, const std::uint8_t* __restrict pixels) {
-    for (int k = 0; k < 64; ++k) flags[k] = pixels[k] == 255;  // a fixed-length loop: vector code
-}
-
-// Bit k set where pixel k of the 64 at p is white.
-Word PackWhite(ConstPixels p) {
-    std::uint8_t flags[64];
-    WhiteFlags(flags, p);
-    Word word = 0;
-    for (int k = 0; k < 8; ++k) {
-        std::uint64_t v;
-        std::memcpy(&v, flags + 8 * k, sizeof v);
-        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-        word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * k);  // byte j's flag to bit j
-    }
-    return word;
-}
 
 // The first pixel from x on whose bit is `value`; 64 * words when there is none.
 inline int NextBit(const Word* bits, int words, int x, bool value) {
@@ -148,7 +121,7 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
         for (int i = 0; i < words; ++i) {
             Word bits = 0;
             if (64 * i + 64 <= w) {
-                bits = PackWhite(row + 64 * i);
+                bits = PackEqual<255>(row + 64 * i);
             } else {
                 for (int x = 64 * i; x < w; ++x) bits |= static_cast<Word>(row[x] == 255) << (x & 63);
             }

@@ -9,25 +9,10 @@
 
 namespace vz::fp {
 
-namespace {
-
-// OrientationDifference(o, c) for every centre c and 7-bit value o; values without an
-// orientation (120 and up) count nothing.
-struct DifferenceTable {
-    std::uint8_t difference[120][128] = {};
-    DifferenceTable() {
-        for (int c = 0; c < 120; ++c)
-            for (int o = 0; o < 120; ++o) difference[c][o] = static_cast<std::uint8_t>(OrientationDifference(o, c));
-    }
-};
-
-}  // namespace
-
 int OrientationSpreadAt(int x, int y, ConstPixels orientation, Size s) {
     const int c = orientation[y * s.width + x] & 127;
     if (c >= 120) return 0;
-    static const DifferenceTable table;
-    const std::uint8_t* const difference = table.difference[c];
+    const std::uint8_t* const difference = OrientationDifferencesFrom(c);
     long sum = 0, n = 0;
     const int x0 = std::max(x - 10, 0), x1 = std::min(x + 10, s.width - 1);
     for (int yy = std::max(y - 10, 0); yy <= std::min(y + 10, s.height - 1); ++yy) {

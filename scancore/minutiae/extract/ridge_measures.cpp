@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scancore/minutiae/common/direction.h"
+#include "scancore/minutiae/extract/row_loops.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
@@ -33,17 +34,8 @@ void CopySingularPoints(const SingularList& points, FeatureRecord& record) {
 
 namespace {
 
-// Inner loops of this fixed length over restrict parameters become vector code even
-// where the compiler vectorises only loops that need no scalar remainder.
-constexpr int kLanes = 16;
+using namespace rows;
 
-void ColumnSums(std::uint16_t* __restrict column, const std::uint8_t* __restrict above,
-                const std::uint8_t* __restrict row, const std::uint8_t* __restrict below, int n) {
-    int x = 0;
-    for (; x + kLanes <= n; x += kLanes)
-        for (int k = 0; k < kLanes; ++k) column[x + k] = static_cast<std::uint16_t>(above[x + k] + row[x + k] + below[x + k]);
-    for (; x < n; ++x) column[x] = static_cast<std::uint16_t>(above[x] + row[x] + below[x]);
-}
 
 // Over n pixels of a row: the reliable ones (an orientation byte below 120 is reliable)
 // and, of those, the ones whose 3 x 3 sum is neither all black nor all white.

@@ -9,26 +9,11 @@
 
 namespace vz::fp {
 
-namespace {
-
-// OrientationDifference(o, c) for every centre c and 7-bit value o; values without an
-// orientation (120 and up) count nothing.
-struct DisagreementTable {
-    std::uint8_t difference[120][128] = {};
-    DisagreementTable() {
-        for (int c = 0; c < 120; ++c)
-            for (int o = 0; o < 120; ++o) difference[c][o] = static_cast<std::uint8_t>(OrientationDifference(o, c));
-    }
-};
-
-}  // namespace
-
 int OrientationDisagreement(int x, int y, ConstPixels orientation, Size s) {
     if (x <= 1 || x >= s.width - 2 || y <= 1 || y >= s.height - 2) return 0;
     const int c = orientation[y * s.width + x] & 127;
     if (c >= 120) return 0;
-    static const DisagreementTable table;
-    const std::uint8_t* const difference = table.difference[c];
+    const std::uint8_t* const difference = OrientationDifferencesFrom(c);
     int sum = 0;
     for (int yy = y - 2; yy <= y + 2; ++yy) {
         const ConstPixels row = orientation + static_cast<std::size_t>(yy) * s.width + x;

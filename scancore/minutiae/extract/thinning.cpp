@@ -6,11 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "scancore/minutiae/extract/row_loops.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
 
 namespace {
+
+using namespace rows;
 
 // The masks of deletable pixels: bit 0 for a black N neighbour and on clockwise to NW.
 constexpr std::uint8_t kDeletable[] = {7,   14,  15,  28,  30,  31,  56,  60,  62,  63,  67,  88,
@@ -55,25 +58,6 @@ inline int BlackMask(ConstPixels p, int w) {
            (p[w - 1] == 0) << 5 | (p[-1] == 0) << 6 | (p[-w - 1] == 0) << 7;
 }
 
-using Word = std::uint64_t;
-
-void ZeroFlags(std::uint8_t* __restrict flags, const std::uint8_t* __restrict pixels) {
-    for (int k = 0; k < 64; ++k) flags[k] = pixels[k] == 0;  // a fixed-length loop: vector code
-}
-
-// Bit k set where pixel k of the 64 at p is black.
-Word PackBlack(ConstPixels p) {
-    std::uint8_t flags[64];
-    ZeroFlags(flags, p);
-    Word word = 0;
-    for (int k = 0; k < 8; ++k) {
-        std::uint64_t v;
-        std::memcpy(&v, flags + 8 * k, sizeof v);
-        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-        word |= ((v * 0x0102040810204080ULL) >> 56) << (8 * k);  // byte j's flag to bit j
-    }
-    return word;
-}
 
 // The image as rows of bits, black = 1, each row padded with a white word on either side.
 struct BlackBits {
@@ -87,7 +71,7 @@ struct BlackBits {
             for (int i = 0; i < words; ++i) {
                 Word word = 0;
                 if (64 * i + 64 <= w) {
-                    word = PackBlack(pixels + 64 * i);
+                    word = PackEqual<0>(pixels + 64 * i);
                 } else {
                     for (int x = 64 * i; x < w; ++x) word |= static_cast<Word>(pixels[x] == 0) << (x & 63);
                 }
