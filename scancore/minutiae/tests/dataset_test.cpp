@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "livescan.h"
+#include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/tests/fingerprint_folder.h"
 #include "scancore/minutiae/tests/synthetic_print.h"
 
@@ -92,6 +93,21 @@ TEST(MinutiaeDataset, TemplatesAndScoresStayAsPinned) {
         }
     EXPECT_EQ(templates, 0x06a7b0ae49459596ULL) << std::hex << templates;
     EXPECT_EQ(scores, 0x34e17d051488c58dULL) << std::hex << scores;
+}
+
+// The pinned bytes above come from whichever path this processor runs; the baseline path,
+// which processors without AVX2 take, must give the same templates.
+TEST(MinutiaeDataset, BaselineVectorPathGivesTheSameTemplates) {
+    const SampleSet& set = Samples();
+    if (set.images.empty()) GTEST_SKIP() << "the sample set is not there";
+    const ScopedVectorPath baseline(VectorPath::Baseline);
+    for (std::size_t i = 0; i < set.images.size(); ++i) {
+        const auto padded = testing::PadToCanvas(set.images[i], 400);
+        const auto bmp = testing::MakeBmp(padded.pixels, padded.width, padded.height);
+        std::vector<std::uint8_t> t(1024);
+        EXPECT_EQ(LIVESCAN_FeatureExtractMem(bmp.data(), static_cast<int>(bmp.size()), t.data()), set.results[i]);
+        EXPECT_EQ(t, set.templates[i]) << set.images[i].finger << "_" << set.images[i].impression;
+    }
 }
 
 }  // namespace
