@@ -70,10 +70,12 @@ TEST(AppPasswordChange, ChecksInTheirOrder)
     for (const auto& c : cases) {
         const auto change = checkPasswordChange(c.old, c.fresh, c.confirm, c.stored);
         EXPECT_EQ(change.outcome, c.outcome) << c.old << " / " << c.fresh;
-        if (change.outcome == O::Set)
+        if (change.outcome == O::Set) {
             EXPECT_TRUE(verifyPassword(change.record, c.fresh));
-        if (change.outcome == O::Cleared)
+        }
+        if (change.outcome == O::Cleared) {
             EXPECT_EQ(change.record, "");
+        }
     }
 }
 

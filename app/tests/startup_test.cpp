@@ -46,7 +46,7 @@ protected:
             result = v;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << "the page did not answer";
         return result;
     }
 

@@ -168,8 +168,8 @@ TEST(ComboBoxCheckTest, ListOutlinesOneHotItemAndIgnoresMovesWithinIt)
     QTest::mouseMove(list->viewport(), second.center() + QPoint(20, 3));
     QTest::mouseMove(list->viewport(), fifth.center());
     QTest::mouseMove(list->viewport(), fifth.center() - QPoint(10, 4));
-    // The pointer moves through the X server: wait for its events to arrive.
-    QTest::qWaitFor([&] { return changes.count() >= 2; }, 2000);
+    // The pointer moves through the X server: wait for its events (counted below, late ones too).
+    (void)QTest::qWaitFor([&] { return changes.count() >= 2; }, 2000);
     QTest::qWait(50);
 
     ASSERT_EQ(changes.count(), 2);
