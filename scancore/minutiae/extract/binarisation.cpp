@@ -21,13 +21,14 @@ constexpr std::int16_t kRidgeDensityWeight[60] = {
 
 // A pixel's reliable flag, and its reliable edge flag kShift bits up, so that one sum
 // counts both. A window's counts stay below 2^kShift, so its sum holds both exactly even
-// where the corner sums around it have wrapped.
+// where the corner sums around it have wrapped. The codes are 0 (neither), kReliableCode
+// and kReliableCode | kReliableEdgeCode.
 constexpr std::uint8_t kReliableCode = 1, kReliableEdgeCode = 2;
 template <class Sum, int kShift>
 struct ReliableAndEdge {
-    Sum operator()(std::uint8_t code) const {
-        static constexpr Sum kValue[4] = {0, 1, 0, 1 + (Sum(1) << kShift)};  // by code: none, reliable, -, both
-        return kValue[code & 3];
+    template <class T>  // a Sum or a vector of them
+    T operator()(T code) const {
+        return static_cast<T>((code & 1) + ((code >> 1) << kShift));
     }
 };
 

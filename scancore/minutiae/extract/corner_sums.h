@@ -15,9 +15,65 @@ namespace vz::fp::corner {
 constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
+// The value a byte adds to the sums, given as a Sum or as a vector of them.
 struct Bytes {
-    std::uint8_t operator()(std::uint8_t v) const { return v; }
+    template <class T>
+    T operator()(T v) const {
+        return v;
+    }
 };
+
+namespace detail {
+
+// Sixteen bytes of 16- or 32-bit lanes: a row's bytes widened, and a running sum within
+// the vector in log2(lanes) shifted adds, so that a corner row takes no chain per pixel.
+template <class Sum>
+struct Lanes {
+    static constexpr bool kVector = false;
+};
+
+template <>
+struct Lanes<std::uint16_t> {
+    static constexpr bool kVector = true;
+    static constexpr int kCount = 8;
+    using V = std::uint16_t __attribute__((vector_size(16)));
+    using B = std::uint8_t __attribute__((vector_size(8)));
+    static V Widened(const std::uint8_t* p) {
+        B b;
+        __builtin_memcpy(&b, p, sizeof b);
+        return __builtin_convertvector(b, V);
+    }
+    static V RunningSum(V v) {
+        const V z = {};
+        v += __builtin_shufflevector(z, v, 0, 8, 9, 10, 11, 12, 13, 14);
+        v += __builtin_shufflevector(z, v, 0, 1, 8, 9, 10, 11, 12, 13);
+        v += __builtin_shufflevector(z, v, 0, 1, 2, 3, 8, 9, 10, 11);
+        return v;
+    }
+    static V Last(V v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); }
+};
+
+template <>
+struct Lanes<std::uint32_t> {
+    static constexpr bool kVector = true;
+    static constexpr int kCount = 4;
+    using V = std::uint32_t __attribute__((vector_size(16)));
+    using B = std::uint8_t __attribute__((vector_size(4)));
+    static V Widened(const std::uint8_t* p) {
+        B b;
+        __builtin_memcpy(&b, p, sizeof b);
+        return __builtin_convertvector(b, V);
+    }
+    static V RunningSum(V v) {
+        const V z = {};
+        v += __builtin_shufflevector(z, v, 0, 4, 5, 6);
+        v += __builtin_shufflevector(z, v, 0, 1, 4, 5);
+        return v;
+    }
+    static V Last(V v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
+};
+
+}  // namespace detail
 
 // Sums of an image over its top-left corners: row v holds at x the sum over the pixels
 // above row v and left of column x, so that a window's sum, clipped to the image, takes
@@ -62,14 +118,25 @@ private:
             Sum* row = Slot(rows_ + 1);
             Sum run = 0;
             row[0] = 0;
-            // The running sum is a chain the compiler cannot vectorise: unrolled, apart
-            // from the row above, which is added over the whole row.
-#pragma GCC unroll 8
-            for (int x = 0; x < w; ++x) {
-                run += Widen{}(bytes[x]);
-                row[x + 1] = run;
+            int x = 0;
+            if constexpr (detail::Lanes<Sum>::kVector) {
+                using L = detail::Lanes<Sum>;
+                using V = typename L::V;
+                V carry = {};  // the running sum so far, in every lane
+                for (; x + L::kCount <= w; x += L::kCount) {
+                    const V sums = L::RunningSum(Widen{}(L::Widened(bytes + x))) + carry;
+                    carry = L::Last(sums);
+                    V corner;
+                    __builtin_memcpy(&corner, above + x + 1, sizeof corner);
+                    corner += sums;
+                    __builtin_memcpy(row + x + 1, &corner, sizeof corner);
+                }
+                run = carry[0];
             }
-            for (int x = 1; x <= w; ++x) row[x] += above[x];
+            for (; x < w; ++x) {
+                run += Widen{}(static_cast<Sum>(bytes[x]));
+                row[x + 1] = static_cast<Sum>(run + above[x + 1]);
+            }
         }
     }
 
