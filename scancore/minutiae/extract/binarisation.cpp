@@ -32,6 +32,13 @@ struct ReliableAndEdge {
     }
 };
 
+// A pixel's darkness bits: set where it lies under the floor of the mean of its 7 x 7,
+// 11 x 11 or 15 x 15 window, whose means are given.
+constexpr std::uint8_t kDarkNear = 1, kDarkMiddle = 2, kDarkFar = 4;
+inline std::uint8_t DarkBits(std::uint8_t value, std::uint8_t near, std::uint8_t middle, std::uint8_t far) {
+    return static_cast<std::uint8_t>((value < near ? kDarkNear : 0) | (value < middle ? kDarkMiddle : 0) | (value < far ? kDarkFar : 0));
+}
+
 // Rows of an image as they stand.
 struct RowsOf {
     ConstPixels image;
@@ -85,22 +92,42 @@ void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, 
 
 }  // namespace
 
-void ThresholdByMeans(ConstPixels orientation, Pixels work, ConstPixels image, Size s) {
+void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
     const int w = s.width;
     CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
-    std::vector<std::uint8_t> m7(w), m15(w);
+    std::vector<std::uint8_t> means(3 * static_cast<std::size_t>(w));
+    std::uint8_t *m7 = means.data(), *m11 = m7 + w, *m15 = m11 + w;
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7.data());
-        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15.data());
+        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7);
+        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11);
+        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15);
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *v = image + row, *a = m7.data(), *b = m15.data();
-        std::uint8_t* out = work + row;
+        const std::uint8_t *o = orientation + row, *v = image + row;
+        std::uint8_t *out = work + row, *d = dark + row;
         for (int x = 0; x < w; ++x) {  // bytes and a store at every pixel: the loop vectorises
-            const std::uint8_t p = a[x], q = b[x], half = static_cast<std::uint8_t>((p & q) + ((p ^ q) >> 1));  // (p + q) / 2
+            const std::uint8_t p = m7[x], q = m15[x], half = static_cast<std::uint8_t>((p & q) + ((p ^ q) >> 1));  // (p + q) / 2
             const std::uint8_t t = v[x] >= half ? 255 : 0;
             out[x] = Reliable(o[x]) ? t : out[x];
+            d[x] = DarkBits(v[x], p, m11[x], q);
         }
+    }
+}
+
+void MarkDarkPixels(Pixels dark, ConstPixels image, Size s) {
+    const int w = s.width;
+    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
+    const RowsOf rows{image, w};
+    std::vector<std::uint8_t> means(3 * static_cast<std::size_t>(w));
+    std::uint8_t *m7 = means.data(), *m11 = m7 + w, *m15 = m11 + w;
+    for (int y = 0; y < s.height; ++y) {
+        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7);
+        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11);
+        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15);
+        const std::size_t row = static_cast<std::size_t>(y) * w;
+        const std::uint8_t* v = image + row;
+        std::uint8_t* d = dark + row;
+        for (int x = 0; x < w; ++x) d[x] = DarkBits(v[x], m7[x], m11[x], m15[x]);
     }
 }
 
@@ -129,42 +156,12 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
         WeighEdges<std::uint64_t, 32>(work, orientation, code.data(), s, r);
 }
 
-void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, Size s) {
-    const int w = s.width;
-    // The corner sums read each row before it is overwritten.
-    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
-    const RowsOf rows{image, w};
-    for (int y = 0; y < s.height; ++y) {
-        using Band = CornerSums<std::uint16_t>::Band;
-        const Band near = corners.Around(y, 3, rows), middle = corners.Around(y, 5, rows), far = corners.Around(y, 7, rows);
-        const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *d = density + row;
-        std::uint8_t* v = image + row;
-        // A pixel under the floor of its window's mean, sum / count, has (value + 1) * count
-        // <= sum: no division. Both sides stay below 2^16 (256 * 225 = 57600).
-        auto left = [](const Band& b, int x) { return static_cast<std::uint16_t>(b.bottom[x] - b.top[x]); };
-        auto clipped = [&](int x) {  // windows clipped to the row
-            const int r = d[x] >= 130 ? 3 : d[x] >= 115 ? 5 : 7;
-            const Band& b = r == 3 ? near : r == 5 ? middle : far;
-            const int x0 = std::max(x - r, 0), x1 = std::min(x + r + 1, w);
-            const int sum = static_cast<std::uint16_t>(left(b, x1) - left(b, x0)), count = b.rows * (x1 - x0);
-            if (Reliable(o[x])) v[x] = (v[x] + 1) * count <= sum ? 0 : 255;
-        };
-        const int from = std::min(7, w), to = std::max(w - 7, from);  // whole windows in between
-        for (int x = 0; x < from; ++x) clipped(x);
-        const std::uint16_t countNear = static_cast<std::uint16_t>(near.rows * 7), countMiddle = static_cast<std::uint16_t>(middle.rows * 11),
-                            countFar = static_cast<std::uint16_t>(far.rows * 15);
-        for (int x = from; x < to; ++x) {
-            // Sixteen-bit lanes throughout, all read unconditionally: the loop vectorises.
-            const std::uint16_t sumNear = left(near, x + 4) - left(near, x - 3), sumMiddle = left(middle, x + 6) - left(middle, x - 5),
-                                sumFar = left(far, x + 8) - left(far, x - 7);
-            const bool isNear = d[x] >= 130, isMiddle = d[x] >= 115;
-            const std::uint16_t sum = isNear ? sumNear : isMiddle ? sumMiddle : sumFar;
-            const std::uint16_t count = isNear ? countNear : isMiddle ? countMiddle : countFar;
-            const std::uint8_t value = v[x], t = static_cast<std::uint16_t>((value + 1) * count) <= sum ? 0 : 255;
-            v[x] = Reliable(o[x]) ? t : value;
-        }
-        for (int x = to; x < w; ++x) clipped(x);
+void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
+    const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
+    for (std::size_t i = 0; i < n; ++i) {  // bytes throughout: the loop vectorises
+        const std::uint8_t d = density[i], window = d >= 130 ? kDarkNear : d >= 115 ? kDarkMiddle : kDarkFar;
+        const std::uint8_t t = (dark[i] & window) ? 0 : 255;
+        image[i] = Reliable(orientation[i]) ? t : image[i];
     }
 }
 

@@ -11,12 +11,12 @@ namespace vz::fp {
 
 namespace {
 
-// The per-call images in one allocation. The image and the work buffer are written
-// whole before they are read; the orientation and consistency bytes start at zero and
+// The per-call images in one allocation. The image, the work buffer and the darkness
+// bits are written whole before they are read; the orientation and consistency bytes start at zero and
 // the block fields at 255.
 struct Buffers {
     explicit Buffers(Size s)
-        : pixels(Count(s)), blocks(Blocks(s)), store(new std::uint8_t[4 * pixels + 2 * blocks]) {
+        : pixels(Count(s)), blocks(Blocks(s)), store(new std::uint8_t[5 * pixels + 2 * blocks]) {
         std::memset(orientation(), 0, 2 * pixels);  // orientation and consistency
         std::memset(blockAnisotropy(), 255, 2 * blocks);
     }
@@ -26,8 +26,9 @@ struct Buffers {
     Pixels work() { return store.get() + pixels; }
     Pixels orientation() { return store.get() + 2 * pixels; }
     Pixels consistency() { return store.get() + 3 * pixels; }
-    Pixels blockAnisotropy() { return store.get() + 4 * pixels; }
-    Pixels blockOrientation() { return store.get() + 4 * pixels + blocks; }
+    Pixels dark() { return store.get() + 4 * pixels; }
+    Pixels blockAnisotropy() { return store.get() + 5 * pixels; }
+    Pixels blockOrientation() { return store.get() + 5 * pixels + blocks; }
 
     std::size_t pixels, blocks;
     std::unique_ptr<std::uint8_t[]> store;
@@ -47,7 +48,7 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     } catch (const std::bad_alloc&) {
         return kExtractNoMemory;
     }
-    Pixels image = b->image(), work = b->work(), orientation = b->orientation();
+    Pixels image = b->image(), work = b->work(), orientation = b->orientation(), dark = b->dark();
     std::copy(input, input + Buffers::Count(s), image);
 
     // Conditioning and orientation fields.
@@ -67,14 +68,15 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     // Ridge smoothing and binarisation.
     OrientedSmooth(orientation, image, s);
     Box3Filter(work, s);
-    ThresholdByMeans(orientation, work, image, s);
+    ThresholdByMeans(orientation, work, dark, image, s);
     RidgeEdgeDensity(work, orientation, s, 16);
     BoxMean(work, s, 16);
-    AdaptiveBinarise(orientation, image, work, s);
+    AdaptiveBinarise(orientation, image, work, dark, s);
     SmoothBinary(image, orientation, s, 12, 2);
     ReorientAndGrade(image, work, orientation, b->located, s);
     IterativeSmooth(work, orientation, image, s);
-    AdaptiveBinarise(orientation, image, work, s);
+    MarkDarkPixels(dark, image, s);
+    AdaptiveBinarise(orientation, image, work, dark, s);
 
     // Singular points, pattern class and ridge measures.
     BuildOrientationGrid(record, orientation, s);

@@ -44,9 +44,13 @@ void MarkUnreliable(ConstPixels work, Pixels orientation, Size s, const Singular
 
 // --- ridge smoothing and binarisation ---
 void OrientedSmooth(ConstPixels orientation, Pixels image, Size s);
-void ThresholdByMeans(ConstPixels orientation, Pixels work, ConstPixels image, Size s);
+// dark: per pixel, which of its 7 x 7, 11 x 11 and 15 x 15 window means it lies under,
+// as ThresholdByMeans (which takes those means anyway) or MarkDarkPixels leaves it for
+// AdaptiveBinarise, which picks the window by the density.
+void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s);
 void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r);
-void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, Size s);
+void MarkDarkPixels(Pixels dark, ConstPixels image, Size s);
+void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s);
 void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes);
 void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const SingularList& points, Size s);
 void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s);

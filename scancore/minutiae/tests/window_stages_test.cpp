@@ -187,13 +187,17 @@ TEST(MinutiaeWindowStages, BinarisationStagesMatchTheirPlainForms) {
             const Image image = Bytes(s, seed, kind == 2 ? 0 : kind), orientation = Orientations(s, seed + 1);
             const Image work = Bytes(s, seed + 2, 0), density = Bytes(s, seed + 3, 2);
             const char* what = "threshold";
-            Image out = work;
-            ThresholdByMeans(orientation.data(), out.data(), image.data(), s);
+            Image out = work, darkFromThreshold = Bytes(s, seed + 5, 0);  // stale bytes: the stages write every pixel
+            ThresholdByMeans(orientation.data(), out.data(), darkFromThreshold.data(), image.data(), s);
             ASSERT_EQ(out, PlainThreshold(orientation, work, image, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
-            what = "adaptive";
-            out = image;
-            AdaptiveBinarise(orientation.data(), out.data(), density.data(), s);
-            ASSERT_EQ(out, PlainAdaptive(orientation, image, density, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+            Image darkMarked = Bytes(s, seed + 6, 0);
+            MarkDarkPixels(darkMarked.data(), image.data(), s);
+            for (const Image* dark : {&darkFromThreshold, &darkMarked}) {
+                what = dark == &darkMarked ? "adaptive, marked" : "adaptive, from threshold";
+                out = image;
+                AdaptiveBinarise(orientation.data(), out.data(), density.data(), dark->data(), s);
+                ASSERT_EQ(out, PlainAdaptive(orientation, image, density, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+            }
             what = "edge density";
             const Image twoTone = kind == 1 ? Image(image.size(), 255) : TwoTone(s, seed + 4);
             for (int r : {1, 16, 70}) {
