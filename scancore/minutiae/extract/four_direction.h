@@ -126,120 +126,204 @@ inline OrientationEstimate EstimateOrientationNarrow(const std::int32_t s[4]) {
     }
 }
 
-// EstimateOrientationNarrow for four pixels at once, one in each lane, without branches.
-// Lanes whose result is set aside (a flat window, a ratio clipped) divide by 1 instead.
+// EstimateOrientationNarrow for four (I4) or eight (I8, in AVX2 code) pixels at once, one
+// in each lane, without branches. Lanes whose result is set aside (a flat window, a ratio
+// clipped) divide by 1 instead.
 namespace lanes {
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The eight-lane forms are only ever inlined into AVX2 code, where the ABI question of the
+// warning does not arise.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+// Forced inline: in AVX2 code the eight-lane forms must not become calls of baseline copies.
+#define VZ_LANE inline __attribute__((always_inline))
 
 using I4 = std::int32_t __attribute__((vector_size(16)));
 using D4 = double __attribute__((vector_size(32)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+using D8 = double __attribute__((vector_size(64)));
 
-inline I4 Splat(std::int32_t v) { return I4{v, v, v, v}; }
-inline I4 Select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
-inline I4 Max(I4 a, I4 b) { return Select(a > b, a, b); }
-inline I4 Abs(I4 v) {
-    const I4 sign = v >> 31;
+// The vector of doubles with the lanes of I.
+template <class I>
+struct WideOf;
+template <>
+struct WideOf<I4> {
+    using type = D4;
+};
+template <>
+struct WideOf<I8> {
+    using type = D8;
+};
+template <class I>
+using Wide = typename WideOf<I>::type;
+
+template <class I>
+constexpr int kLanes = sizeof(I) / sizeof(std::int32_t);
+
+template <class I = I4>
+VZ_LANE I Splat(std::int32_t v) {
+    return I{} + v;
+}
+template <class I>
+VZ_LANE I Select(I mask, I a, I b) {
+    return (mask & a) | (~mask & b);
+}
+template <class I>
+VZ_LANE I Max(I a, I b) {
+    return Select(a > b, a, b);
+}
+template <class I>
+VZ_LANE I Abs(I v) {
+    const I sign = v >> 31;
     return (v ^ sign) - sign;
 }
-inline void Store(I4 v, std::int32_t* out) { __builtin_memcpy(out, &v, sizeof v); }
+template <class I>
+VZ_LANE void Store(I v, std::int32_t* out) {
+    __builtin_memcpy(out, &v, sizeof v);
+}
 
 // Row results of 0..255 into bytes, keeping the bits of `keep` there: in one vector loop
 // rather than lane by lane.
-inline void Narrow(const std::int32_t* values, std::uint8_t* out, int n, std::uint8_t keep = 0) {
+VZ_LANE void Narrow(const std::int32_t* values, std::uint8_t* out, int n, std::uint8_t keep = 0) {
     for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((out[i] & keep) | values[i]);
 }
 
 // As Quotient, lane by lane.
-inline I4 Quotient(I4 a, I4 b) {
-    return __builtin_convertvector(__builtin_convertvector(a, D4) / __builtin_convertvector(b, D4), I4);
+template <class I>
+VZ_LANE I Quotient(I a, I b) {
+    return __builtin_convertvector(__builtin_convertvector(a, Wide<I>) / __builtin_convertvector(b, Wide<I>), I);
 }
 // Diagonal, lane by lane, for sums up to kNarrowSumLimit: 0.71 as a double lies 5 * 10^-17
 // (relatively) below 0.71, so where 0.71 s is a whole number k (below 2^22) the product
 // still rounds to k, less than half a step (2^-30) away; otherwise it lies at least 0.01
 // above the whole number below it.
-inline I4 Diagonal(I4 sum) { return __builtin_convertvector(__builtin_convertvector(sum, D4) * 0.71, I4); }
+template <class I>
+VZ_LANE I Diagonal(I sum) {
+    return __builtin_convertvector(__builtin_convertvector(sum, Wide<I>) * 0.71, I);
+}
 
 // Truncated p / 30 for |p| < 2^26 (g below: |p| <= 30 sums): the factor is the double
 // just above 1 / 30, so the product lands no nearer zero than p / 30 and, for these p,
 // short of the next whole number, as with Diagonal.
-inline I4 DivideBy30(I4 p) { return __builtin_convertvector(__builtin_convertvector(p, D4) * 0x1.1111111111112p-5, I4); }
+template <class I>
+VZ_LANE I DivideBy30(I p) {
+    return __builtin_convertvector(__builtin_convertvector(p, Wide<I>) * 0x1.1111111111112p-5, I);
+}
 
-struct Estimate {
-    I4 orientation, anisotropy, mx;
+template <class I>
+struct EstimateOf {
+    I orientation, anisotropy, mx;
 };
+using Estimate = EstimateOf<I4>;
 
 // The estimate in two steps, each with one division, so that a row can run the first
 // over all its pixels and then the second, and the divisions of neighbouring pixels overlap.
-struct Orientation {
-    I4 orientation, offset, a, b, flat, mx;
+template <class I>
+struct OrientationOf {
+    I orientation, offset, a, b, flat, mx;
+};
+using Orientation = OrientationOf<I4>;
+
+// An OrientationOf<I> kept between the two steps, in memory of no particular alignment.
+template <class I>
+struct Partial {
+    unsigned char bytes[sizeof(OrientationOf<I>)];
+    VZ_LANE void Put(const OrientationOf<I>& o) { __builtin_memcpy(bytes, &o, sizeof o); }
+    VZ_LANE OrientationOf<I> Get() const {
+        OrientationOf<I> o;
+        __builtin_memcpy(&o, bytes, sizeof o);
+        return o;
+    }
 };
 
-inline Orientation Orient(I4 s0, I4 s1, I4 s2, I4 s3) {
-    const I4 mx = Max(Max(s0, s1), Max(s2, s3));
-    const I4 total = s0 + s1 + s2 + s3;
-    const I4 f = total - (mx << 2);
-    const I4 flat = f == 0;
-    const I4 v12 = s1 + s2, v23 = s2 + s3, v30 = s3 + s0, v01 = s0 + s1;
+template <class I>
+VZ_LANE OrientationOf<I> Orient(I s0, I s1, I s2, I s3) {
+    const I mx = Max(Max(s0, s1), Max(s2, s3));
+    const I total = s0 + s1 + s2 + s3;
+    const I f = total - (mx << 2);
+    const I flat = f == 0;
+    const I v12 = s1 + s2, v23 = s2 + s3, v30 = s3 + s0, v01 = s0 + s1;
     // The pair choices in the scalar order, a later one overriding an earlier one: p is
     // 1, 2, 3 or 0, told apart by whether it is odd and whether it is 2 or 3.
-    const I4 m2 = v23 < v12;
-    I4 best = Select(m2, v23, v12);
-    const I4 m3 = v30 < best;
+    const I m2 = v23 < v12;
+    I best = Select(m2, v23, v12);
+    const I m3 = v30 < best;
     best = Select(m3, v30, best);
-    const I4 m0 = v01 < best;
+    const I m0 = v01 < best;
     best = Select(m0, v01, best);
-    const I4 odd = ~m0 & (m3 | ~m2), upper = ~m0 & (m3 | m2);
+    const I odd = ~m0 & (m3 | ~m2), upper = ~m0 & (m3 | m2);
     // With d[k] = s[k + 1] - s[k]: the numerator is 15 (d[p] - 3 d[p + 2]), the smaller of the
     // pair is (best - |d[p]|) / 2 and the larger of the two across (total - best +- d[p + 2]) / 2.
-    const I4 x = Select(odd, s2 - s1, s1 - s0), y = Select(odd, s0 - s3, s3 - s2);
-    const I4 dp = Select(upper, y, x), dp2 = Select(upper, x, y);
-    const I4 numerator = (dp - dp2 * 3) * 15;
+    const I x = Select(odd, s2 - s1, s1 - s0), y = Select(odd, s0 - s3, s3 - s2);
+    const I dp = Select(upper, y, x), dp2 = Select(upper, x, y);
+    const I numerator = (dp - dp2 * 3) * 15;
     // Flat lanes (f == 0, so f - flat == 1) divide by 1 and take offset 0.
-    const I4 offset = ~flat & Quotient(numerator, f - flat);
-    I4 orientation = (odd & 30) + (upper & 60) + 15 + offset;
+    const I offset = ~flat & Quotient(numerator, f - flat);
+    I orientation = (odd & 30) + (upper & 60) + 15 + offset;
     orientation -= (orientation > 119) & 120;
     orientation += (orientation >> 31) & 120;
-    orientation = Select(flat, Splat(127), orientation);
+    orientation = Select(flat, Splat<I>(127), orientation);
     // a is s[q] where s[q] < s[p], else s[p]; b the one across from it.
-    const I4 notLess = ~(dp >> 31);  // -1 where s[q] >= s[p]
-    const I4 a = (best - Abs(dp)) >> 1;
-    const I4 b = (total - best + ((dp2 ^ notLess) - notLess)) >> 1;
+    const I notLess = ~(dp >> 31);  // -1 where s[q] >= s[p]
+    const I a = (best - Abs(dp)) >> 1;
+    const I b = (total - best + ((dp2 ^ notLess) - notLess)) >> 1;
     return {orientation, offset, a, b, flat, mx};
 }
 
-inline I4 AnisotropyOf(const Orientation& o) {
-    const I4 g = DivideBy30((15 - Abs(o.offset)) * (o.b - o.a));
-    I4 a = o.a - g;
+template <class I>
+VZ_LANE I AnisotropyOf(const OrientationOf<I>& o) {
+    const I g = DivideBy30((15 - Abs(o.offset)) * (o.b - o.a));
+    I a = o.a - g;
     a &= ~(a >> 31);  // at least 0
-    const I4 den = o.b + g;
-    const I4 positive = den > 0;
+    const I den = o.b + g;
+    const I positive = den > 0;
     // 255 where a >= den, 0 where den < 0, 255 where den == 0 or the window is flat.
-    I4 ratio = Select(den > a, Quotient(a * 255, (positive & den) - ~positive), Splat(255));
+    I ratio = Select(den > a, Quotient(a * 255, (positive & den) - ~positive), Splat<I>(255));
     ratio &= ~(den >> 31);
     return ratio | (((den == 0) | o.flat) & 255);
 }
 
-template <bool Anisotropy = true>
-inline Estimate EstimateOrientation(I4 s0, I4 s1, I4 s2, I4 s3) {
-    const Orientation o = Orient(s0, s1, s2, s3);
+template <bool Anisotropy = true, class I>
+VZ_LANE EstimateOf<I> EstimateOrientation(I s0, I s1, I s2, I s3) {
+    const OrientationOf<I> o = Orient(s0, s1, s2, s3);
     if constexpr (!Anisotropy)
-        return {o.orientation, Splat(255), o.mx};
+        return {o.orientation, Splat<I>(255), o.mx};
     else
         return {o.orientation, AnisotropyOf(o), o.mx};
 }
 
 // The sums of four pixels in a row, each as EstimateOrientation takes them (s[0]
 // horizontal, s[1] the scaled "\" diagonal, s[2] vertical, s[3] the scaled "/"), from
-// sums[4 * i + c] in PixelVariation order.
-inline void Load(const std::int32_t* sums, I4 s[4]) {
+// sums[4 * i + c] in PixelVariation order; the diagonals not yet scaled.
+VZ_LANE void LoadUnscaled(const std::int32_t* sums, I4 s[4]) {
     I4 r[4];
     __builtin_memcpy(r, sums, sizeof r);
     const I4 hv01 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5), hv23 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
     const I4 dd01 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7), dd23 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
     s[0] = __builtin_shufflevector(hv01, hv23, 0, 1, 4, 5);
     s[2] = __builtin_shufflevector(hv01, hv23, 2, 3, 6, 7);
-    s[1] = Diagonal(__builtin_shufflevector(dd01, dd23, 0, 1, 4, 5));
-    s[3] = Diagonal(__builtin_shufflevector(dd01, dd23, 2, 3, 6, 7));
+    s[1] = __builtin_shufflevector(dd01, dd23, 0, 1, 4, 5);
+    s[3] = __builtin_shufflevector(dd01, dd23, 2, 3, 6, 7);
 }
+VZ_LANE void LoadUnscaled(const std::int32_t* sums, I8 s[4]) {
+    I4 lo[4], hi[4];
+    LoadUnscaled(sums, lo);
+    LoadUnscaled(sums + 16, hi);
+    for (int c = 0; c < 4; ++c) s[c] = __builtin_shufflevector(lo[c], hi[c], 0, 1, 2, 3, 4, 5, 6, 7);
+}
+template <class I>
+VZ_LANE void Load(const std::int32_t* sums, I s[4]) {
+    LoadUnscaled(sums, s);
+    s[1] = Diagonal(s[1]);
+    s[3] = Diagonal(s[3]);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace lanes
 
