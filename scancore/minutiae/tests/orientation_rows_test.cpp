@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/common/window_sum.h"
 #include "scancore/minutiae/extract/four_direction.h"
 #include "scancore/minutiae/extract/stages.h"
@@ -51,7 +52,7 @@ struct SizeCase {
 
 const SizeCase kSizes[] = {
     {1, 1, 1},   {2, 7, 1},   {3, 3, 0},   {3, 3, 12},  {5, 17, 1}, {17, 5, 4},  {23, 9, 12},
-    {30, 31, 0}, {37, 41, 1}, {37, 41, 12}, {64, 50, 4}, {61, 83, 12}, {40, 40, 30}, {97, 90, 45},
+    {30, 31, 0}, {37, 41, 1}, {37, 41, 12}, {64, 50, 4}, {61, 83, 12}, {40, 40, 30}, {97, 90, 45}, {403, 21, 12},
 };
 
 TEST(MinutiaeOrientationRows, ColumnAndRowSumsMatchBruteForce) {
@@ -195,30 +196,35 @@ void PlainPixelOrientation(Image& work, Image& o, int w, int h, int r, int t, Im
 }
 
 TEST(MinutiaeOrientationRows, OrientationPassesMatchThePlainFormAtEverySize) {
-    for (const SizeCase& c : kSizes) {
-        const Image img = TestImage(c.w, c.h, c.w * 131 + c.h);
-        const Image start = TestOrientation(c.w, c.h, c.r + 3);
-        {
-            Image fast = start, plain = start, fastA(img.size(), 1), plainA(img.size(), 1);
-            EstimateOrientationImage(img.data(), c.w, c.h, c.r, fast.data(), fastA.data());
-            PlainOrientationImage(img, c.w, c.h, c.r, plain, &plainA);
-            ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " r" << c.r;
-            ASSERT_EQ(fastA, plainA) << c.w << "x" << c.h << " r" << c.r;
-        }
-        {
-            Image fast = start, plain = start;
-            EstimateOrientationImage(img.data(), c.w, c.h, c.r, fast.data(), nullptr);
-            PlainOrientationImage(img, c.w, c.h, c.r, plain, nullptr);
-            ASSERT_EQ(fast, plain) << "orientation only, " << c.w << "x" << c.h << " r" << c.r;
-        }
-        for (int t : {19, 0, -5}) {
-            Image fastWork = img, plainWork = img, fast = start, plain = start;
-            Image fastK(img.size(), 9), plainK(img.size(), 9);
-            PixelOrientation(fastWork.data(), fast.data(), Size{c.w, c.h}, c.r, t, fastK.data());
-            PlainPixelOrientation(plainWork, plain, c.w, c.h, c.r, t, plainK);
-            ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " r" << c.r << " t" << t;
-            ASSERT_EQ(fastK, plainK) << c.w << "x" << c.h << " r" << c.r << " t" << t;
-            ASSERT_EQ(fastWork, plainWork) << c.w << "x" << c.h << " r" << c.r << " t" << t;
+    // Both instruction sets where the processor has AVX2 (else the baseline twice).
+    for (const VectorPath path : {VectorPath::Baseline, VectorPath::Avx2}) {
+        const ScopedVectorPath use(path);
+        SCOPED_TRACE(path == VectorPath::Avx2 ? "AVX2 path" : "baseline path");
+        for (const SizeCase& c : kSizes) {
+            const Image img = TestImage(c.w, c.h, c.w * 131 + c.h);
+            const Image start = TestOrientation(c.w, c.h, c.r + 3);
+            {
+                Image fast = start, plain = start, fastA(img.size(), 1), plainA(img.size(), 1);
+                EstimateOrientationImage(img.data(), c.w, c.h, c.r, fast.data(), fastA.data());
+                PlainOrientationImage(img, c.w, c.h, c.r, plain, &plainA);
+                ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " r" << c.r;
+                ASSERT_EQ(fastA, plainA) << c.w << "x" << c.h << " r" << c.r;
+            }
+            {
+                Image fast = start, plain = start;
+                EstimateOrientationImage(img.data(), c.w, c.h, c.r, fast.data(), nullptr);
+                PlainOrientationImage(img, c.w, c.h, c.r, plain, nullptr);
+                ASSERT_EQ(fast, plain) << "orientation only, " << c.w << "x" << c.h << " r" << c.r;
+            }
+            for (int t : {19, 0, -5}) {
+                Image fastWork = img, plainWork = img, fast = start, plain = start;
+                Image fastK(img.size(), 9), plainK(img.size(), 9);
+                PixelOrientation(fastWork.data(), fast.data(), Size{c.w, c.h}, c.r, t, fastK.data());
+                PlainPixelOrientation(plainWork, plain, c.w, c.h, c.r, t, plainK);
+                ASSERT_EQ(fast, plain) << c.w << "x" << c.h << " r" << c.r << " t" << t;
+                ASSERT_EQ(fastK, plainK) << c.w << "x" << c.h << " r" << c.r << " t" << t;
+                ASSERT_EQ(fastWork, plainWork) << c.w << "x" << c.h << " r" << c.r << " t" << t;
+            }
         }
     }
 }
