@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scancore/minutiae/extract/stages.h"
 
@@ -32,25 +35,22 @@ struct Lanes {
     static constexpr bool kVector = false;
 };
 
+#if defined(__SSE2__)
 template <>
 struct Lanes<std::uint16_t> {
     static constexpr bool kVector = true;
     static constexpr int kCount = 8;
     using V = std::uint16_t __attribute__((vector_size(16)));
-    using B = std::uint8_t __attribute__((vector_size(8)));
     static V Widened(const std::uint8_t* p) {
-        B b;
-        __builtin_memcpy(&b, p, sizeof b);
-        return __builtin_convertvector(b, V);
+        return V(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
     }
     static V RunningSum(V v) {
-        const V z = {};
-        v += __builtin_shufflevector(z, v, 0, 8, 9, 10, 11, 12, 13, 14);
-        v += __builtin_shufflevector(z, v, 0, 1, 8, 9, 10, 11, 12, 13);
-        v += __builtin_shufflevector(z, v, 0, 1, 2, 3, 8, 9, 10, 11);
-        return v;
+        __m128i m = __m128i(v);
+        m = _mm_add_epi16(m, _mm_slli_si128(m, 2));
+        m = _mm_add_epi16(m, _mm_slli_si128(m, 4));
+        return V(_mm_add_epi16(m, _mm_slli_si128(m, 8)));
     }
-    static V Last(V v) { return __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7); }
+    static V Last(V v) { return V(_mm_shuffle_epi32(_mm_shufflehi_epi16(__m128i(v), 0xff), 0xff)); }
 };
 
 template <>
@@ -58,20 +58,20 @@ struct Lanes<std::uint32_t> {
     static constexpr bool kVector = true;
     static constexpr int kCount = 4;
     using V = std::uint32_t __attribute__((vector_size(16)));
-    using B = std::uint8_t __attribute__((vector_size(4)));
     static V Widened(const std::uint8_t* p) {
-        B b;
-        __builtin_memcpy(&b, p, sizeof b);
-        return __builtin_convertvector(b, V);
+        int bytes;
+        __builtin_memcpy(&bytes, p, sizeof bytes);
+        const __m128i zero = _mm_setzero_si128();
+        return V(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
     }
     static V RunningSum(V v) {
-        const V z = {};
-        v += __builtin_shufflevector(z, v, 0, 4, 5, 6);
-        v += __builtin_shufflevector(z, v, 0, 1, 4, 5);
-        return v;
+        __m128i m = __m128i(v);
+        m = _mm_add_epi32(m, _mm_slli_si128(m, 4));
+        return V(_mm_add_epi32(m, _mm_slli_si128(m, 8)));
     }
-    static V Last(V v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
+    static V Last(V v) { return V(_mm_shuffle_epi32(__m128i(v), 0xff)); }
 };
+#endif
 
 }  // namespace detail
 
