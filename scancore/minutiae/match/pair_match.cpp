@@ -349,8 +349,9 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     AttemptResult result;
     const int T = threshold;
     const int cells = q.gridCols * q.gridRows;
-    const bool gridsComparable = p.gridCols == q.gridCols && p.gridRows == q.gridRows && cells > 0;
-    const FeatureRecord original = p;
+    const bool gridsComparable = p.gridCols == q.gridCols && p.gridRows == q.gridRows && cells > 0 && cells <= kGridCells;
+    // Aligning p moves its minutiae and singular points only: its grid stays in p's
+    // original frame, which the grid measures below start from.
     Alignment total;  // from p's original frame to its current one
 
     PairIndex reference;
@@ -358,9 +359,9 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     if (align && gridsComparable) {
         Alignment pre;
         if (SingularPreAlignment(p, q, pre)) {
-            std::vector<std::uint8_t> grid(cells);
-            AlignGrid(original, pre, grid.data());
-            if (GridSimilarity(grid.data(), q.grid, cells, 30, 5) > 80) {
+            std::uint8_t grid[kGridCells];
+            AlignGrid(p, pre, grid);
+            if (GridSimilarity(grid, q.grid, cells, 30, 5) > 80) {
                 AlignRecord(p, pre);
                 total = Compose(total, pre);
             }
@@ -495,7 +496,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     std::vector<bool> common(std::max(cells, 1), false);
     int commonCells = 0;
     if (gridsComparable) {
-        AlignGrid(original, total, alignedGrid.data());
+        AlignGrid(p, total, alignedGrid.data());
         if (flavor == ScoreFlavor::Template) J = GridSimilarity(alignedGrid.data(), q.grid, cells, 30, 6);
         for (int i = 0; i < cells; ++i) {
             common[i] = alignedGrid[i] < 120 && q.grid[i] < 120;

@@ -32,6 +32,22 @@ void GetPoint(const std::uint8_t* p, std::int16_t& x, std::int16_t& y) {
 
 int Nibble(std::uint8_t cell) { return cell >= 120 ? 15 : cell >> 3; }
 
+// The two grid cells a packed byte holds, high nibble first.
+struct CellPairs {
+    std::uint8_t cells[256][2];
+    CellPairs() {
+        auto cell = [](int nib) { return nib == 15 ? kNoGridOrientation : static_cast<std::uint8_t>(nib * 8); };
+        for (int b = 0; b < 256; ++b) {
+            cells[b][0] = cell(b >> 4);
+            cells[b][1] = cell(b & 15);
+        }
+    }
+};
+const CellPairs& Cells() {
+    static const CellPairs pairs;
+    return pairs;
+}
+
 // Walks the blocks of a template; `record` may be null (validation only).
 bool Walk(const std::uint8_t* in, FeatureRecord* record) {
     const int used = Get16(in);
@@ -83,15 +99,12 @@ bool Walk(const std::uint8_t* in, FeatureRecord* record) {
                     record->gridRows = static_cast<std::uint8_t>(rows);
                     record->gridCols = static_cast<std::uint8_t>(cols);
                     // A byte holds two cells; the last cell of an odd grid is the high nibble alone.
-                    auto cell = [](int nib) { return nib == 15 ? kNoGridOrientation : static_cast<std::uint8_t>(nib * 8); };
                     const std::uint8_t* packed = d + 3;
                     std::uint8_t* grid = record->grid;
+                    const CellPairs& pairs = Cells();
                     int i = 0;
-                    for (; i + 1 < cells; i += 2, ++packed) {
-                        grid[i] = cell(*packed >> 4);
-                        grid[i + 1] = cell(*packed & 15);
-                    }
-                    if (i < cells) grid[i] = cell(*packed >> 4);
+                    for (; i + 1 < cells; i += 2, ++packed) std::memcpy(grid + i, pairs.cells[*packed], 2);
+                    if (i < cells) grid[i] = pairs.cells[*packed][0];
                 }
                 break;
             }
@@ -223,8 +236,10 @@ bool ValidateTemplate(const std::uint8_t* in) {
     if (used > kTemplateBytes || in[2] != kFormatTag || in[3] != kHeader || Get16(in + 4) != 400 ||
         Get16(in + 6) != 400)
         return false;
-    for (int i = std::max(used, kHeader); i < kTemplateBytes; ++i)
-        if (in[i] != 0) return false;
+    // Every byte ORed in, with no exit on the way, so that the loop runs a vector at a time.
+    std::uint8_t tail = 0;
+    for (int i = std::max(used, kHeader); i < kTemplateBytes; ++i) tail |= in[i];
+    if (tail != 0) return false;
     if (used <= kHeader) return true;
     return Walk(in, nullptr);
 }
