@@ -18,6 +18,22 @@ namespace vz::fp::corner {
 constexpr int kFloatCount = 1 << 16;
 inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
+// out[x] = floor((left(x + r + 1) - left(x - r)) / b) for x0 <= x < x1, where left(x) =
+// bottom[x] - top[x], window sums a <= 255 * b and 1 <= b <= 255, all in 16-bit lanes:
+// a * floor((2^16 - 1) / b) / 2^16 falls short of a / b by at most a / 2^16 < 1, so its floor
+// is the quotient or one less, and one comparison settles which ((q + 1) * b <= 256 * 255).
+inline void ShortQuotients(const std::uint16_t* __restrict top, const std::uint16_t* __restrict bottom, int r, int x0, int x1,
+                           std::uint16_t b, std::uint8_t* __restrict out) {
+    const std::uint16_t m = static_cast<std::uint16_t>(65535u / b);
+    auto left = [=](int x) { return static_cast<std::uint16_t>(bottom[x] - top[x]); };
+    for (int x = x0; x < x1; ++x) {
+        const std::uint16_t a = static_cast<std::uint16_t>(left(x + r + 1) - left(x - r));
+        const std::uint16_t q = static_cast<std::uint16_t>((static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(m)) >> 16);
+        const std::uint16_t next = static_cast<std::uint16_t>((q + 1) * b);
+        out[x] = static_cast<std::uint8_t>(q + (next <= a));
+    }
+}
+
 // The value a byte adds to the sums, given as a Sum or as a vector of them.
 struct Bytes {
     template <class T>
@@ -166,6 +182,13 @@ void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t*
     // Clipped on the left, whole, clipped on the right: each a loop the compiler vectorises.
     for (int x = 0; x < r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(0, x + r + 1), rows * (x + r + 1)));
     const int inner = rows * (2 * r + 1);
+    if constexpr (sizeof(Sum) == 2) {
+        if (inner <= 255) {  // 16-bit lanes throughout, and no division
+            ShortQuotients(top, bottom, r, r, w - r, static_cast<std::uint16_t>(inner), out);
+            for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, w), rows * (w - x + r)));
+            return;
+        }
+    }
     for (int x = r; x < w - r; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, x + r + 1), inner));
     for (int x = w - r; x < w; ++x) out[x] = static_cast<std::uint8_t>(FloorDivide(sum(x - r, w), rows * (w - x + r)));
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scancore/minutiae/extract/corner_sums.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {
@@ -157,6 +158,20 @@ Image TwoTone(Size s, unsigned seed) {
     Image t = Bytes(s, seed, 0);
     for (auto& v : t) v = static_cast<std::uint8_t>(v < 100 ? 0 : v < 240 ? 255 : v);
     return t;
+}
+
+// Every sum a window of up to 255 pixels can have, for every such count, as the window
+// sums of a row of corner sums.
+TEST(MinutiaeWindowStages, ShortQuotientsAreExactForEverySumAWindowCanHave) {
+    for (int b = 1; b <= 255; ++b) {
+        const int n = 255 * b + 1;  // sums 0 .. 255 * b, as left(x + 1) - left(x) with r = 0
+        std::vector<std::uint16_t> top(n + 1, 0), bottom(n + 1);
+        for (int x = 0; x <= n; ++x) bottom[x] = static_cast<std::uint16_t>(x * (x - 1) / 2);  // left(x + 1) - left(x) = x
+        std::vector<std::uint8_t> out(n, 0);
+        corner::ShortQuotients(top.data(), bottom.data(), 0, 0, n, static_cast<std::uint16_t>(b), out.data());
+        for (int a = 0; a < n; ++a)
+            if (out[a] != a / b) FAIL() << a << " / " << b << " gave " << int(out[a]);
+    }
 }
 
 const Size kSizes[] = {{1, 1}, {2, 1}, {1, 7}, {2, 2}, {3, 3}, {5, 2}, {4, 9}, {17, 13}, {31, 8}, {40, 40}, {67, 45}, {130, 20}};
