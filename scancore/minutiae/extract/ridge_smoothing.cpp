@@ -28,8 +28,7 @@ void MarkNearSingular(int y, const SingularList& points, std::uint8_t* near, int
 }  // namespace
 
 void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
-    const std::vector<std::uint8_t> source(image, image + s.width * s.height);
-    const RidgeSmoother smoother(source.data(), s.width, s.height);
+    const RidgeSmoother smoother(image, s.width, s.height);
     std::vector<std::uint8_t> directions(s.width);
     for (int y = 0; y < s.height; ++y) {
         const std::uint8_t* o = orientation + y * s.width;
@@ -40,16 +39,14 @@ void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
 
 void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes) {
     const int n = s.width * s.height;
-    // Both are written whole before they are read.
-    const auto own = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    const auto source = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    const auto own = std::make_unique_for_overwrite<std::uint8_t[]>(n);  // written whole before it is read
     std::vector<std::uint8_t> directions(s.width);
-    const RidgeSmoother smoother(source.get(), s.width, s.height);
+    RidgeSmoother smoother(image, s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
         // Only reliable pixels are smoothed: the others get no estimate.
         for (int i = 0; i < n; ++i) own[i] = Reliable(orientation[i]) ? 0 : kUnreliable;
         EstimateOrientationImage(image, s.width, s.height, r, own.get(), nullptr);
-        std::copy(image, image + n, source.get());
+        if (pass > 0) smoother.LoadRows(image, 0, s.height);
         for (int y = 0; y < s.height; ++y) {
             const std::uint8_t* o = orientation + y * s.width;
             const std::uint8_t* e = own.get() + y * s.width;
@@ -81,11 +78,11 @@ void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const 
 
 void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s) {
     const int n = s.width * s.height;
-    // The source is the image as each pass finds it: a pass changes only its active rows,
-    // and a row with no count left never gets one back.
-    std::vector<std::uint8_t> source(image, image + n), active(s.height, 1);
+    // The smoother's copy is the image as each pass finds it: a pass changes only its active
+    // rows, and a row with no count left never gets one back.
+    std::vector<std::uint8_t> active(s.height, 1);
     const auto directions = std::make_unique_for_overwrite<std::uint8_t[]>(n);  // an active row's are written first
-    const RidgeSmoother smoother(source.data(), s.width, s.height);
+    RidgeSmoother smoother(image, s.width, s.height);
     for (;;) {
         bool any = false;
         for (int y = 0; y < s.height; ++y) {
@@ -104,7 +101,7 @@ void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s)
         for (int y = 0; y < s.height; ++y) {
             if (!active[y]) continue;
             const int row = y * s.width;
-            std::copy(image + row, image + row + s.width, source.begin() + row);
+            smoother.LoadRows(image, y, y + 1);
             for (int i = row; i < row + s.width; ++i) work[i] = static_cast<std::uint8_t>(work[i] - ((work[i] & 7) != 0));
         }
     }

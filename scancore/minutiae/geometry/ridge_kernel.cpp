@@ -8,9 +8,7 @@
 #include <vector>
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <emmintrin.h>  // SSE2: part of every x86-64
 
 namespace vz::fp {
 
@@ -73,8 +71,11 @@ const RidgeKernel* RidgeKernels() {
 }
 
 RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
-    : image_(image), width_(width), height_(height), centre_{}, weights_{}, offsets_{}, pairWeights_{},
-      pairOffsets_{} {
+    : width_(width), height_(height), stride_(width + 2 * kPadX),
+      image_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * height)),
+      wide_(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(stride_) * (height + 2 * kPadY))), centre_{},
+      weights_{}, offsets_{}, pairWeights_{}, pairOffsets_{} {
+    LoadRows(image, 0, height);
     const RidgeKernel* k = RidgeKernels();
     for (int d = 0; d < 120; ++d) {
         centre_[d] = k[d].centre;
@@ -88,22 +89,37 @@ RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
         auto tap = [](const int* from, int i) { return i < kMaxTaps ? from[i] : 0; };
         for (int j = 0; j < kPairs; ++j) {
             const unsigned wa = j == 0 ? centre_[d] : weights_[d][2 * j - 1], wb = tap(weights_[d], 2 * j);
-            const std::uint32_t oa = j == 0 ? 0 : offsets_[d][2 * j - 1], ob = tap(offsets_[d], 2 * j);
+            // In the padded copy, a row is stride_ words on.
+            auto wide = [&](int i) { return i < k[d].count ? k[d].taps[i].dy * stride_ + k[d].taps[i].dx : 0; };
+            const std::uint32_t oa = j == 0 ? 0 : wide(2 * j - 1), ob = wide(2 * j);
             for (int lane = 0; lane < 4; ++lane) pairWeights_[d][j][lane] = static_cast<int>(wb << 16 | wa);
             pairOffsets_[d][j] = static_cast<std::int64_t>(std::uint64_t{ob} << 32 | oa);
         }
     }
 }
 
-#if defined(__SSE2__)
+void RidgeSmoother::LoadRows(const std::uint8_t* image, int y0, int y1) {
+    const std::size_t from = static_cast<std::size_t>(y0) * width_, to = static_cast<std::size_t>(y1) * width_;
+    std::copy(image + from, image + to, image_.get() + from);
+    for (int y = y0; y < y1; ++y) std::copy(image + y * width_, image + (y + 1) * width_, WideAt(0, y));
+}
+
 namespace {
+
+// A kernel as its lane passes read it: the weight pairs and the offset pairs.
+struct LaneKernel {
+    const int (*weights)[4];
+    const std::int64_t* offsets;
+};
 
 // The quotients sum / kKernelSum of eight lane sums, packed from the low byte up: a
 // multiply by m = floor(2^42 / kKernelSum) + 1 and a shift. The excess
 // sum * (m - 2^42 / kKernelSum) / 2^42 stays below 2^25 / 2^42 < 1 / kKernelSum for the
 // sums that occur (at most 255 * kKernelSum < 2^25), so every quotient is exact.
+constexpr int kDivisor42 = static_cast<int>((1ULL << 42) / kKernelSum + 1);
+
 [[gnu::always_inline]] inline std::uint64_t DivideAndPack(__m128i lo, __m128i hi) {
-    const __m128i m = _mm_set1_epi32(static_cast<int>((1ULL << 42) / kKernelSum + 1));
+    const __m128i m = _mm_set1_epi32(kDivisor42);
     auto divide = [&](__m128i v) {
         const __m128i even = _mm_srli_epi64(_mm_mul_epu32(v, m), 42);
         const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(v, 32), m), 42);
@@ -113,56 +129,112 @@ namespace {
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(words, words)));
 }
 
-}  // namespace
-#endif
-
-// The smoothed values of the kLanes pixels from p on under kernel d, packed from the low
-// byte up. Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
-[[gnu::always_inline]] inline std::uint64_t RidgeSmoother::SmoothLanes(int d, const std::uint8_t* p) const {
-#if defined(__SSE2__)
-    // Loads are what this loop waits for: both offsets of a pair come in one.
-    const std::int64_t* o = pairOffsets_[d];
-    const __m128i zero = _mm_setzero_si128();
-    auto widen = [&](std::ptrdiff_t off) { return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + off)), zero); };
-    auto mirrored = [&](std::ptrdiff_t off) { return _mm_add_epi16(widen(off), widen(-off)); };
-    auto weights = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(pairWeights_[d][j])); };
-    __m128i a = widen(0), b = mirrored(static_cast<std::int32_t>(o[0] >> 32)), w = weights(0);  // centre, tap 0
-    __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
-    __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
+// The kernel sums of the eight pixels from q on under kernel k, unscaled: lanes 0-3 in
+// lo, 4-7 in hi. Each lane pair (a, b) of a pixel meets its weight pair in one multiply-add.
+[[gnu::always_inline]] inline void LaneSums(LaneKernel k, const std::int16_t* q, __m128i& lo, __m128i& hi) {
+    auto at = [&](std::ptrdiff_t off) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + off)); };
+    auto mirrored = [&](std::ptrdiff_t off) { return _mm_add_epi16(at(off), at(-off)); };
+    auto weights = [&](int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(k.weights[j])); };
+    __m128i a = at(0), b = mirrored(static_cast<std::int32_t>(k.offsets[0] >> 32)), w = weights(0);  // centre, tap 0
+    lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
+    hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
     // Every kernel runs all the pairs (the missing ones weigh 0): a loop of one length
     // whatever the orientation is cheaper than the jumps a varying one mispredicts.
-    for (int j = 1; j < kPairs; ++j) {
-        const std::int64_t both = o[j];
+    for (int j = 1; j < 1 + kMaxTaps / 2; ++j) {
+        const std::int64_t both = k.offsets[j];
         a = mirrored(static_cast<std::int32_t>(both));
         b = mirrored(static_cast<std::int32_t>(both >> 32));
         w = weights(j);
         lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w));
         hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w));
     }
+}
+
+// The smoothed values of the eight pixels from q on, packed from the low byte up.
+[[gnu::always_inline]] inline std::uint64_t SmoothLanes(LaneKernel k, const std::int16_t* q) {
+    __m128i lo, hi;
+    LaneSums(k, q, lo, hi);
     return DivideAndPack(lo, hi);
-#else
-    const int* o = offsets_[d];
-    std::uint64_t packed = 0;
-    for (int lane = 0; lane < kLanes; ++lane) {
-        const std::uint8_t* c = p + lane;
-        int sum = *c * centre_[d];
-        for (int i = 0; i < kMaxTaps; ++i) sum += weights_[d][i] * (c[o[i]] + c[-o[i]]);
-        packed |= static_cast<std::uint64_t>(sum / kKernelSum) << (8 * lane);
+}
+
+// How many of the kLanes directions from d on equal the first.
+[[gnu::always_inline]] inline int RunLength(const std::uint8_t* d) {
+    std::uint64_t lanes;
+    std::memcpy(&lanes, d, 8);
+    lanes ^= 0x0101010101010101ULL * d[0];
+    return lanes ? __builtin_ctzll(lanes) / 8 : 8;
+}
+
+// Where a coordinate lies against the edges for the clipped kernels: 0..4 its distance
+// from the low edge, 10 - distance from the high edge, 5 at least 5 from both.
+int EdgeClass(int v, int size) { return v < 5 ? v : v >= size - 5 ? 10 - (size - 1 - v) : 5; }
+
+// The weights of the taps inside the image for each orientation and edge class of x and y.
+struct ClippedTotals {
+    int total[120][11][11];
+};
+
+const ClippedTotals& Totals() {
+    static const auto totals = [] {
+        auto t = std::make_unique<ClippedTotals>();
+        auto inside = [](int offset, int edge) { return edge < 5 ? offset >= -edge : edge > 5 ? offset <= 10 - edge : true; };
+        const RidgeKernel* k = RidgeKernels();
+        for (int d = 0; d < 120; ++d)
+            for (int cx = 0; cx < 11; ++cx)
+                for (int cy = 0; cy < 11; ++cy) {
+                    int total = k[d].centre;
+                    for (int i = 0; i < k[d].count; ++i)
+                        for (int sign : {-1, 1})
+                            if (inside(sign * k[d].taps[i].dx, cx) && inside(sign * k[d].taps[i].dy, cy)) total += k[d].taps[i].weight;
+                    t->total[d][cx][cy] = total;
+                }
+        return t;
+    }();
+    return *totals;
+}
+
+}  // namespace
+
+// Pixels x0..x1-1 of row y near the border: the sum over the whole kernel reads zeros
+// outside the image, so it is the sum of the taps inside, and their weights come from a
+// table by where the pixel lies against the edges.
+void RidgeSmoother::SmoothBorder(int y, int x0, int x1, const std::uint8_t* directions, std::uint8_t* out) const {
+    const std::uint8_t* row = image_.get() + y * width_;
+    const auto& totals = Totals().total;
+    const int cy = EdgeClass(y, height_);
+    for (int x = x0; x < x1;) {
+        const int d = directions[x];
+        int n = 1;
+        while (n < kLanes && x + n < x1 && directions[x + n] == d) ++n;
+        if (d < 120) {
+            __m128i lo, hi;
+            LaneSums(LaneKernel{pairWeights_[d], pairOffsets_[d]}, WideAt(x, y), lo, hi);
+            alignas(16) int sums[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4), hi);
+            for (int i = 0; i < n; ++i) out[x + i] = static_cast<std::uint8_t>(sums[i] / totals[d][EdgeClass(x + i, width_)][cy]);
+        } else {
+            for (int i = x; i < x + n; ++i)
+                out[i] = d == kLeaveAsIs ? row[i] : static_cast<std::uint8_t>(At(d, i, y));
+        }
+        x += n;
     }
-    return packed;
-#endif
 }
 
 void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_t* out) const {
-    const std::uint8_t* row = image_ + y * width_;
-    auto single = [&](int x) {
-        out[x] = directions[x] == kLeaveAsIs ? row[x] : static_cast<std::uint8_t>(At(directions[x], x, y));
-    };
-    if (y < 5 || y >= height_ - 5 || width_ <= 10) {
-        for (int x = 0; x < width_; ++x) single(x);
+    const std::uint8_t* row = image_.get() + y * width_;
+    const std::int16_t* wide = WideAt(0, y);
+    auto kernel = [&](int d) { return LaneKernel{pairWeights_[d], pairOffsets_[d]}; };
+    if (width_ <= 10 || height_ <= 10) {  // the edge classes need 5 pixels clear of both edges
+        for (int x = 0; x < width_; ++x)
+            out[x] = directions[x] == kLeaveAsIs ? row[x] : static_cast<std::uint8_t>(At(directions[x], x, y));
         return;
     }
-    for (int x = 0; x < 5; ++x) single(x);
+    if (y < 5 || y >= height_ - 5) {
+        SmoothBorder(y, 0, width_, directions, out);
+        return;
+    }
+    SmoothBorder(y, 0, 5, directions, out);
     // Orientations change slowly along a row: the pixels that share the first one's
     // orientation among the next kLanes take one pass of the kernel. Every step stores
     // kLanes values and moves on by the n it got right; the next step overwrites the rest.
@@ -170,12 +242,9 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
     int x = 5;
     while (x + kLanes <= last) {
         const int d = directions[x];
-        std::uint64_t lanes;
-        std::memcpy(&lanes, directions + x, kLanes);
-        lanes ^= 0x0101010101010101ULL * static_cast<std::uint64_t>(d);
-        const int n = lanes ? __builtin_ctzll(lanes) / 8 : kLanes;
+        int n = RunLength(directions + x);
         if (d < 120) {
-            const std::uint64_t values = SmoothLanes(d, row + x);
+            const std::uint64_t values = SmoothLanes(kernel(d), wide + x);
             std::memcpy(out + x, &values, kLanes);
         } else if (d == kLeaveAsIs) {
             // Where little is smoothed, whole stretches are left: copied at once.
@@ -192,23 +261,20 @@ void RidgeSmoother::SmoothRow(int y, const std::uint8_t* directions, std::uint8_
         }
         x += n;
     }
-    // The last few before the margin: lanes that end at the margin, used from x on.
-    if (x < last && last - kLanes >= 5) {
-        const int base = last - kLanes;
-        while (x < last) {
-            const int d = directions[x];
-            int n = 1;
-            while (x + n < last && directions[x + n] == d) ++n;
-            if (d < 120) {
-                const std::uint64_t values = SmoothLanes(d, row + base);
-                for (int i = x; i < x + n; ++i) out[i] = static_cast<std::uint8_t>(values >> (8 * (i - base)));
-            } else {
-                for (int i = x; i < x + n; ++i) single(i);
-            }
-            x += n;
+    // The last few before the margin: the padding lets their lanes run past it.
+    while (x < last) {
+        const int d = directions[x];
+        int n = 1;
+        while (x + n < last && n < kLanes && directions[x + n] == d) ++n;
+        if (d < 120) {
+            const std::uint64_t values = SmoothLanes(kernel(d), wide + x);
+            for (int i = 0; i < n; ++i) out[x + i] = static_cast<std::uint8_t>(values >> (8 * i));
+        } else {
+            for (int i = x; i < x + n; ++i) out[i] = d == kLeaveAsIs ? row[i] : static_cast<std::uint8_t>(At(d, i, y));
         }
+        x += n;
     }
-    for (; x < width_; ++x) single(x);
+    SmoothBorder(y, last, width_, directions, out);
 }
 
 namespace {

@@ -86,6 +86,31 @@ TEST(MinutiaeRidgeRow, EveryPixelEqualsTheKernelMeanAtIt) {
     }
 }
 
+// The smoother works on its own copy: rows loaded anew are what later rows are smoothed
+// from, and the caller's image may be overwritten meanwhile.
+TEST(MinutiaeRidgeRow, LoadedRowsReplaceTheCopy) {
+    const int w = 41, h = 23;
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> first(w * h), second(w * h);
+    for (auto& v : first) v = static_cast<std::uint8_t>(rng() & 255);
+    for (auto& v : second) v = static_cast<std::uint8_t>(rng() & 255);
+    std::vector<std::uint8_t> image = first;
+    RidgeSmoother smoother(image.data(), w, h);
+    std::fill(image.begin(), image.end(), 0);  // the copy stays as it was
+    const int y0 = 7, y1 = 16;
+    std::copy(second.begin() + y0 * w, second.begin() + y1 * w, image.begin() + y0 * w);
+    smoother.LoadRows(image.data(), y0, y1);
+    std::vector<std::uint8_t> mixed = first;
+    std::copy(second.begin() + y0 * w, second.begin() + y1 * w, mixed.begin() + y0 * w);
+    std::vector<std::uint8_t> d(w), out(w);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) d[x] = static_cast<std::uint8_t>((x / 3 * 17 + y) % 121);
+        smoother.SmoothRow(y, d.data(), out.data());
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(out[x], SmoothAlongRidge(mixed.data(), w, h, d[x], x, y)) << x << "," << y;
+    }
+}
+
 // The mean as the kernels define it: the taps inside the image, weighed by their weights;
 // 3 x 3 where there is no orientation.
 int ClippedMean(const std::vector<std::uint8_t>& image, int width, int height, int d, int x, int y) {
