@@ -73,8 +73,13 @@ const RidgeKernel* RidgeKernels() {
 RidgeSmoother::RidgeSmoother(const std::uint8_t* image, int width, int height)
     : width_(width), height_(height), stride_(width + 2 * kPadX),
       image_(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(width) * height)),
-      wide_(std::make_unique<std::int16_t[]>(static_cast<std::size_t>(stride_) * (height + 2 * kPadY))), centre_{},
-      weights_{}, offsets_{}, pairWeights_{}, pairOffsets_{} {
+      wide_(std::make_unique_for_overwrite<std::int16_t[]>(static_cast<std::size_t>(stride_) * (height + 2 * kPadY))),
+      centre_{}, weights_{}, offsets_{}, pairWeights_{}, pairOffsets_{} {
+    // Only the padding is cleared: LoadRows writes the rest.
+    std::int16_t* top = wide_.get();
+    std::fill(top, top + kPadY * stride_ + kPadX, 0);
+    for (int y = 0; y + 1 < height; ++y) std::fill(WideAt(width, y), WideAt(0, y + 1), 0);
+    std::fill(WideAt(width, height - 1), top + static_cast<std::size_t>(stride_) * (height + 2 * kPadY), 0);
     LoadRows(image, 0, height);
     const RidgeKernel* k = RidgeKernels();
     for (int d = 0; d < 120; ++d) {
