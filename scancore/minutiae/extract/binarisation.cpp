@@ -35,7 +35,7 @@ struct ReliableAndEdge {
 // A pixel's darkness bits: set where it lies under the floor of the mean of its 7 x 7,
 // 11 x 11 or 15 x 15 window, whose means are given.
 constexpr std::uint8_t kDarkNear = 1, kDarkMiddle = 2, kDarkFar = 4;
-inline std::uint8_t DarkBits(std::uint8_t value, std::uint8_t near, std::uint8_t middle, std::uint8_t far) {
+[[gnu::always_inline]] inline std::uint8_t DarkBits(std::uint8_t value, std::uint8_t near, std::uint8_t middle, std::uint8_t far) {
     return static_cast<std::uint8_t>((value < near ? kDarkNear : 0) | (value < middle ? kDarkMiddle : 0) | (value < far ? kDarkFar : 0));
 }
 
@@ -49,7 +49,7 @@ struct RowsOf {
 // The share of reliable edge pixels among the reliable pixels of each window (0..255),
 // weighted by the orientation, at the reliable pixels of work.
 template <class Sum, int kShift>
-void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, int r) {
+[[gnu::always_inline]] inline void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, int r) {
     const int w = s.width;
     constexpr Sum kLow = (Sum(1) << kShift) - 1;
     CornerSums<Sum, ReliableAndEdge<Sum, kShift>> corners(s, r);
@@ -90,9 +90,7 @@ void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, 
     }
 }
 
-}  // namespace
-
-void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
+[[gnu::always_inline]] inline void ThresholdRows(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
     const int w = s.width;
     CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
@@ -114,7 +112,7 @@ void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPi
     }
 }
 
-void MarkDarkPixels(Pixels dark, ConstPixels image, Size s) {
+[[gnu::always_inline]] inline void MarkDarkRows(Pixels dark, ConstPixels image, Size s) {
     const int w = s.width;
     CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
     const RowsOf rows{image, w};
@@ -131,7 +129,7 @@ void MarkDarkPixels(Pixels dark, ConstPixels image, Size s) {
     }
 }
 
-void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
+[[gnu::always_inline]] inline void EdgeDensityRows(Pixels work, ConstPixels orientation, Size s, int r) {
     const int w = s.width, h = s.height;
     // Codes of the pixels that count, the frame's left at 0. An edge pixel's 3 x 3 window
     // (clipped) holds neither only black nor only white.
@@ -156,13 +154,32 @@ void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
         WeighEdges<std::uint64_t, 32>(work, orientation, code.data(), s, r);
 }
 
-void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
+[[gnu::always_inline]] inline void BinariseRows(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
     const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
     for (std::size_t i = 0; i < n; ++i) {  // bytes throughout: the loop vectorises
         const std::uint8_t d = density[i], window = d >= 130 ? kDarkNear : d >= 115 ? kDarkMiddle : kDarkFar;
         const std::uint8_t t = (dark[i] & window) ? 0 : 255;
         image[i] = Reliable(orientation[i]) ? t : image[i];
     }
+}
+
+}  // namespace
+
+// The stages, each on the vector path the processor allows.
+void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
+    OnChosenPath<ThresholdRows>(orientation, work, dark, image, s);
+}
+
+void MarkDarkPixels(Pixels dark, ConstPixels image, Size s) {
+    OnChosenPath<MarkDarkRows>(dark, image, s);
+}
+
+void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
+    OnChosenPath<EdgeDensityRows>(work, orientation, s, r);
+}
+
+void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
+    OnChosenPath<BinariseRows>(orientation, image, density, dark, s);
 }
 
 }  // namespace vz::fp

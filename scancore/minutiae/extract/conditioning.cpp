@@ -15,7 +15,7 @@ using namespace corner;
 
 // The window means of radius r over img, in place.
 template <class Sum>
-void BoxMeanIn(Pixels img, Size s, int r) {
+[[gnu::always_inline]] inline void BoxMeanIn(Pixels img, Size s, int r) {
     const int w = s.width;
     CornerSums<Sum> corners(s, r);
     const auto rows = [img, w](int v, std::uint8_t*) -> const std::uint8_t* { return img + static_cast<std::size_t>(v) * w; };
@@ -23,9 +23,7 @@ void BoxMeanIn(Pixels img, Size s, int r) {
         MeansOfRow<Sum>(corners.Around(y, r, rows), r, w, img + static_cast<std::size_t>(y) * w);
 }
 
-}  // namespace
-
-void Box3Filter(Pixels img, Size s) {
+[[gnu::always_inline]] inline void Box3Rows(Pixels img, Size s) {
     const int w = s.width, h = s.height;
     // Outside the image counts as black: the sum is not divided by the pixels inside.
     std::vector<std::uint8_t> above(w, 0), here(w), none(w, 0);
@@ -44,7 +42,7 @@ void Box3Filter(Pixels img, Size s) {
     }
 }
 
-void BoxMean(Pixels img, Size s, int r) {
+[[gnu::always_inline]] inline void BoxMeanRows(Pixels img, Size s, int r) {
     if (r <= kSixteenBitReach)
         BoxMeanIn<std::uint16_t>(img, s, r);
     else
@@ -53,7 +51,7 @@ void BoxMean(Pixels img, Size s, int r) {
 
 // work holds the local mean of image; the mean absolute deviation around it sets the
 // range that is stretched to 0..255.
-void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
+[[gnu::always_inline]] inline void StretchRows(Pixels work, ConstPixels image, Size s, int r) {
     const int w = s.width;
     CornerSums<std::uint32_t> corners(s, r);
     const auto deviations = [work, image, w](int v, std::uint8_t* row) -> const std::uint8_t* {
@@ -79,6 +77,21 @@ void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
             m[x] = static_cast<std::uint8_t>(stretched | (value & -flat));
         }
     }
+}
+
+}  // namespace
+
+// The stages, each on the vector path the processor allows.
+void Box3Filter(Pixels img, Size s) {
+    OnChosenPath<Box3Rows>(img, s);
+}
+
+void BoxMean(Pixels img, Size s, int r) {
+    OnChosenPath<BoxMeanRows>(img, s, r);
+}
+
+void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
+    OnChosenPath<StretchRows>(work, image, s, r);
 }
 
 }  // namespace vz::fp

@@ -8,21 +8,40 @@
 #include <emmintrin.h>
 #endif
 
+#include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp::corner {
+
+// Runs Body, an always-inline stage body, as compiled for AVX2 where the processor has it,
+// else as compiled for the baseline: the vectorised loops in it get both widths.
+template <auto Body, class... Args>
+VZ_TARGET_AVX2 void OnAvx2(Args... args) {
+    Body(args...);
+}
+template <auto Body, class... Args>
+void OnBaseline(Args... args) {
+    Body(args...);
+}
+template <auto Body, class... Args>
+void OnChosenPath(Args... args) {
+    if (UseAvx2())
+        OnAvx2<Body>(args...);
+    else
+        OnBaseline<Body>(args...);
+}
 
 // floor(a / b) for 0 <= a <= 255 * b, 0 < b < kFloatCount. The float division is exact
 // there: a and b are exact floats, the quotient (under 256) is rounded by at most 2^-17,
 // and a quotient that is not whole lies at least 1/b below the next whole number.
 constexpr int kFloatCount = 1 << 16;
-inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
+[[gnu::always_inline]] inline int FloorDivide(int a, int b) { return static_cast<int>(static_cast<float>(a) / static_cast<float>(b)); }
 
 // out[x] = floor((left(x + r + 1) - left(x - r)) / b) for x0 <= x < x1, where left(x) =
 // bottom[x] - top[x], window sums a <= 255 * b and 1 <= b <= 255, all in 16-bit lanes:
 // a * floor((2^16 - 1) / b) / 2^16 falls short of a / b by at most a / 2^16 < 1, so its floor
 // is the quotient or one less, and one comparison settles which ((q + 1) * b <= 256 * 255).
-inline void ShortQuotients(const std::uint16_t* __restrict top, const std::uint16_t* __restrict bottom, int r, int x0, int x1,
+[[gnu::always_inline]] inline void ShortQuotients(const std::uint16_t* __restrict top, const std::uint16_t* __restrict bottom, int r, int x0, int x1,
                            std::uint16_t b, std::uint8_t* __restrict out) {
     const std::uint16_t m = static_cast<std::uint16_t>(65535u / b);
     auto left = [=](int x) { return static_cast<std::uint16_t>(bottom[x] - top[x]); };
@@ -57,16 +76,16 @@ struct Lanes<std::uint16_t> {
     static constexpr bool kVector = true;
     static constexpr int kCount = 8;
     using V = std::uint16_t __attribute__((vector_size(16)));
-    static V Widened(const std::uint8_t* p) {
+    [[gnu::always_inline]] static V Widened(const std::uint8_t* p) {
         return V(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
     }
-    static V RunningSum(V v) {
+    [[gnu::always_inline]] static V RunningSum(V v) {
         __m128i m = __m128i(v);
         m = _mm_add_epi16(m, _mm_slli_si128(m, 2));
         m = _mm_add_epi16(m, _mm_slli_si128(m, 4));
         return V(_mm_add_epi16(m, _mm_slli_si128(m, 8)));
     }
-    static V Last(V v) { return V(_mm_shuffle_epi32(_mm_shufflehi_epi16(__m128i(v), 0xff), 0xff)); }
+    [[gnu::always_inline]] static V Last(V v) { return V(_mm_shuffle_epi32(_mm_shufflehi_epi16(__m128i(v), 0xff), 0xff)); }
 };
 
 template <>
@@ -74,18 +93,18 @@ struct Lanes<std::uint32_t> {
     static constexpr bool kVector = true;
     static constexpr int kCount = 4;
     using V = std::uint32_t __attribute__((vector_size(16)));
-    static V Widened(const std::uint8_t* p) {
+    [[gnu::always_inline]] static V Widened(const std::uint8_t* p) {
         int bytes;
         __builtin_memcpy(&bytes, p, sizeof bytes);
         const __m128i zero = _mm_setzero_si128();
         return V(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero));
     }
-    static V RunningSum(V v) {
+    [[gnu::always_inline]] static V RunningSum(V v) {
         __m128i m = __m128i(v);
         m = _mm_add_epi32(m, _mm_slli_si128(m, 4));
         return V(_mm_add_epi32(m, _mm_slli_si128(m, 8)));
     }
-    static V Last(V v) { return V(_mm_shuffle_epi32(__m128i(v), 0xff)); }
+    [[gnu::always_inline]] static V Last(V v) { return V(_mm_shuffle_epi32(__m128i(v), 0xff)); }
 };
 #endif
 
@@ -115,18 +134,18 @@ public:
     // The band of the windows of radius r (r <= reach) around row y, which must not come
     // before the rows asked for earlier.
     template <class Fill>
-    Band Around(int y, int r, Fill&& fill) {
+    [[gnu::always_inline]] Band Around(int y, int r, Fill&& fill) {
         Reach(y, fill);
         const int lo = std::max(y - r, 0), hi = std::min(y + r + 1, h_);
         return {Slot(lo), Slot(hi), hi - lo};
     }
 
 private:
-    Sum* Slot(int v) { return &ring_[static_cast<std::size_t>(v % ringRows_) * (w_ + 1)]; }
+    [[gnu::always_inline]] Sum* Slot(int v) { return &ring_[static_cast<std::size_t>(v % ringRows_) * (w_ + 1)]; }
 
     // The loops work on local copies of the members, which their stores could otherwise alias.
     template <class Fill>
-    void Reach(int y, Fill& fill) {
+    [[gnu::always_inline]] void Reach(int y, Fill& fill) {
         const int w = w_, last = std::min(y + reach_ + 1, h_);
         for (; rows_ < last; ++rows_) {
             const std::uint8_t* bytes = fill(rows_, bytes_.data());
@@ -166,7 +185,7 @@ constexpr int kSixteenBitReach = 7;
 
 // The means of the windows of radius r along a band, into out.
 template <class Sum>
-void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t* out) {
+[[gnu::always_inline]] inline void MeansOfRow(typename CornerSums<Sum>::Band band, int r, int w, std::uint8_t* out) {
     const Sum *top = band.top, *bottom = band.bottom;
     const int rows = band.rows;
     // The band's sum left of column x, 0 at column 0; a window's sum is a difference of two.

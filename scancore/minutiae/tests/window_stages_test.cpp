@@ -1,6 +1,6 @@
 // The window-mean stages of conditioning and binarisation against plain per-pixel forms
 // that sum every clipped window directly, on random and saturated images of small, odd and
-// degenerate sizes, with windows both smaller and larger than the image.
+// degenerate sizes, with windows both smaller and larger than the image, on both vector paths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/extract/corner_sums.h"
 #include "scancore/minutiae/extract/stages.h"
 
@@ -174,73 +175,88 @@ TEST(MinutiaeWindowStages, ShortQuotientsAreExactForEverySumAWindowCanHave) {
     }
 }
 
+// The stages run on both vector paths (AVX2 where the processor has it).
+const VectorPath kPaths[] = {VectorPath::Baseline, VectorPath::Avx2};
+
 const Size kSizes[] = {{1, 1}, {2, 1}, {1, 7}, {2, 2}, {3, 3}, {5, 2}, {4, 9}, {17, 13}, {31, 8}, {40, 40}, {67, 45}, {130, 20}};
 
 TEST(MinutiaeWindowStages, ConditioningFiltersMatchTheirPlainForms) {
-    for (const Size s : kSizes)
-        for (int kind : {0, 1, 3}) {
-            const Image image = Bytes(s, s.width * 31 + s.height, kind);
-            Image box3 = image;
-            Box3Filter(box3.data(), s);
-            ASSERT_EQ(box3, PlainBox3(image, s)) << s.width << "x" << s.height << " kind " << kind;
-            for (int r : {0, 1, 4, 16, 70}) {
-                Image mean = image;
-                BoxMean(mean.data(), s, r);
-                ASSERT_EQ(mean, PlainBoxMean(image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
-                const Image other = Bytes(s, s.width + 7 * s.height + r, 0);
-                Image stretched = other;
-                LocalContrastStretch(stretched.data(), image.data(), s, r);
-                ASSERT_EQ(stretched, PlainContrastStretch(other, image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
+    for (const VectorPath path : kPaths) {
+        const ScopedVectorPath scoped(path);
+        SCOPED_TRACE(path == VectorPath::Avx2 ? "AVX2 path" : "baseline path");
+        for (const Size s : kSizes)
+            for (int kind : {0, 1, 3}) {
+                const Image image = Bytes(s, s.width * 31 + s.height, kind);
+                Image box3 = image;
+                Box3Filter(box3.data(), s);
+                ASSERT_EQ(box3, PlainBox3(image, s)) << s.width << "x" << s.height << " kind " << kind;
+                for (int r : {0, 1, 4, 16, 70}) {
+                    Image mean = image;
+                    BoxMean(mean.data(), s, r);
+                    ASSERT_EQ(mean, PlainBoxMean(image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
+                    const Image other = Bytes(s, s.width + 7 * s.height + r, 0);
+                    Image stretched = other;
+                    LocalContrastStretch(stretched.data(), image.data(), s, r);
+                    ASSERT_EQ(stretched, PlainContrastStretch(other, image, s, r)) << s.width << "x" << s.height << " r " << r << " kind " << kind;
+                }
             }
-        }
+    }
 }
 
 TEST(MinutiaeWindowStages, BinarisationStagesMatchTheirPlainForms) {
-    for (const Size s : kSizes)
-        for (int kind : {0, 1, 2, 3}) {
-            const unsigned seed = s.width * 131 + s.height * 7 + kind;
-            const Image image = Bytes(s, seed, kind == 2 ? 0 : kind), orientation = Orientations(s, seed + 1);
-            const Image work = Bytes(s, seed + 2, 0), density = Bytes(s, seed + 3, 2);
-            const char* what = "threshold";
-            Image out = work, darkFromThreshold = Bytes(s, seed + 5, 0);  // stale bytes: the stages write every pixel
-            ThresholdByMeans(orientation.data(), out.data(), darkFromThreshold.data(), image.data(), s);
-            ASSERT_EQ(out, PlainThreshold(orientation, work, image, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
-            Image darkMarked = Bytes(s, seed + 6, 0);
-            MarkDarkPixels(darkMarked.data(), image.data(), s);
-            for (const Image* dark : {&darkFromThreshold, &darkMarked}) {
-                what = dark == &darkMarked ? "adaptive, marked" : "adaptive, from threshold";
-                out = image;
-                AdaptiveBinarise(orientation.data(), out.data(), density.data(), dark->data(), s);
-                ASSERT_EQ(out, PlainAdaptive(orientation, image, density, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+    for (const VectorPath path : kPaths) {
+        const ScopedVectorPath scoped(path);
+        SCOPED_TRACE(path == VectorPath::Avx2 ? "AVX2 path" : "baseline path");
+        for (const Size s : kSizes)
+            for (int kind : {0, 1, 2, 3}) {
+                const unsigned seed = s.width * 131 + s.height * 7 + kind;
+                const Image image = Bytes(s, seed, kind == 2 ? 0 : kind), orientation = Orientations(s, seed + 1);
+                const Image work = Bytes(s, seed + 2, 0), density = Bytes(s, seed + 3, 2);
+                const char* what = "threshold";
+                Image out = work, darkFromThreshold = Bytes(s, seed + 5, 0);  // stale bytes: the stages write every pixel
+                ThresholdByMeans(orientation.data(), out.data(), darkFromThreshold.data(), image.data(), s);
+                ASSERT_EQ(out, PlainThreshold(orientation, work, image, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+                Image darkMarked = Bytes(s, seed + 6, 0);
+                MarkDarkPixels(darkMarked.data(), image.data(), s);
+                for (const Image* dark : {&darkFromThreshold, &darkMarked}) {
+                    what = dark == &darkMarked ? "adaptive, marked" : "adaptive, from threshold";
+                    out = image;
+                    AdaptiveBinarise(orientation.data(), out.data(), density.data(), dark->data(), s);
+                    ASSERT_EQ(out, PlainAdaptive(orientation, image, density, s)) << what << " " << s.width << "x" << s.height << " kind " << kind;
+                }
+                what = "edge density";
+                const Image twoTone = kind == 1 ? Image(image.size(), 255) : TwoTone(s, seed + 4);
+                for (int r : {1, 16, 70}) {
+                    out = twoTone;
+                    RidgeEdgeDensity(out.data(), orientation.data(), s, r);
+                    ASSERT_EQ(out, PlainEdgeDensity(twoTone, orientation, s, r)) << what << " " << s.width << "x" << s.height << " r " << r << " kind " << kind;
+                }
             }
-            what = "edge density";
-            const Image twoTone = kind == 1 ? Image(image.size(), 255) : TwoTone(s, seed + 4);
-            for (int r : {1, 16, 70}) {
-                out = twoTone;
-                RidgeEdgeDensity(out.data(), orientation.data(), s, r);
-                ASSERT_EQ(out, PlainEdgeDensity(twoTone, orientation, s, r)) << what << " " << s.width << "x" << s.height << " r " << r << " kind " << kind;
-            }
-        }
+    }
 }
 
 // Windows of more than 2^16 pixels take the stages' wide-sum paths; the plain forms are
 // checked at the corners, next to the frame and at scattered pixels.
 TEST(MinutiaeWindowStages, WindowsOfMoreThan65536PixelsMatchThePlainFormsAtSampledPixels) {
-    const Size s{300, 280};
-    const int r = 140;
-    const Image image = Bytes(s, 5, 0), orientation = Orientations(s, 6), twoTone = TwoTone(s, 7), other = Bytes(s, 8, 0);
-    Image mean = image, density = twoTone, stretched = other;
-    BoxMean(mean.data(), s, r);
-    RidgeEdgeDensity(density.data(), orientation.data(), s, r);
-    LocalContrastStretch(stretched.data(), image.data(), s, r);
-    const Image edge = EdgeFlags(twoTone, s);
-    std::vector<std::pair<int, int>> points = {{0, 0}, {299, 0}, {0, 279}, {299, 279}, {1, 1}, {298, 278}, {150, 140}, {140, 0}};
-    for (int k = 0; k < 40; ++k) points.push_back({(k * 97 + 13) % 300, (k * 61 + 7) % 280});
-    for (const auto& [x, y] : points) {
-        const int i = y * s.width + x;
-        EXPECT_EQ(mean[i], MeanAround(image, s, x, y, r)) << "mean at " << x << "," << y;
-        EXPECT_EQ(density[i], Reliable(orientation[i]) ? DensityAt(edge, orientation, s, r, x, y) : twoTone[i]) << "density at " << x << "," << y;
-        EXPECT_EQ(stretched[i], StretchAt(other, image, s, r, x, y)) << "stretch at " << x << "," << y;
+    for (const VectorPath path : kPaths) {
+        const ScopedVectorPath scoped(path);
+        SCOPED_TRACE(path == VectorPath::Avx2 ? "AVX2 path" : "baseline path");
+        const Size s{300, 280};
+        const int r = 140;
+        const Image image = Bytes(s, 5, 0), orientation = Orientations(s, 6), twoTone = TwoTone(s, 7), other = Bytes(s, 8, 0);
+        Image mean = image, density = twoTone, stretched = other;
+        BoxMean(mean.data(), s, r);
+        RidgeEdgeDensity(density.data(), orientation.data(), s, r);
+        LocalContrastStretch(stretched.data(), image.data(), s, r);
+        const Image edge = EdgeFlags(twoTone, s);
+        std::vector<std::pair<int, int>> points = {{0, 0}, {299, 0}, {0, 279}, {299, 279}, {1, 1}, {298, 278}, {150, 140}, {140, 0}};
+        for (int k = 0; k < 40; ++k) points.push_back({(k * 97 + 13) % 300, (k * 61 + 7) % 280});
+        for (const auto& [x, y] : points) {
+            const int i = y * s.width + x;
+            EXPECT_EQ(mean[i], MeanAround(image, s, x, y, r)) << "mean at " << x << "," << y;
+            EXPECT_EQ(density[i], Reliable(orientation[i]) ? DensityAt(edge, orientation, s, r, x, y) : twoTone[i]) << "density at " << x << "," << y;
+            EXPECT_EQ(stretched[i], StretchAt(other, image, s, r, x, y)) << "stretch at " << x << "," << y;
+        }
     }
 }
 
