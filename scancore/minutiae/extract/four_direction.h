@@ -227,6 +227,12 @@ struct OrientationOf {
 };
 using Orientation = OrientationOf<I4>;
 
+// Whether a row runs the two steps one after the other: it pays with four lanes; eight
+// lanes give the divisions enough overlap within one step, and keeping their partial
+// results costs more than it saves.
+template <class I>
+constexpr bool kTwoSteps = kLanes<I> == 4;
+
 // An OrientationOf<I> kept between the two steps, in memory of no particular alignment.
 template <class I>
 struct Partial {
@@ -238,6 +244,23 @@ struct Partial {
         return o;
     }
 };
+
+// Row buffers for the two-step estimate under either lane count: `count` values a pixel,
+// and room for the Partial of every block of pixels.
+class RowScratch {
+public:
+    static constexpr std::size_t kPartialBytes = sizeof(Partial<I4>) / kLanes<I4>;
+    RowScratch(int width, int count)
+        : values_(static_cast<std::size_t>(std::max(width, 0)) * count, 0),
+          partial_(static_cast<std::size_t>(std::max(width, 0)) * kPartialBytes) {}
+    std::int32_t* values() { return values_.data(); }
+    unsigned char* partial() { return partial_.data(); }
+
+private:
+    std::vector<std::int32_t> values_;
+    std::vector<unsigned char> partial_;
+};
+static_assert(sizeof(Partial<I8>) / kLanes<I8> == RowScratch::kPartialBytes);
 
 template <class I>
 VZ_LANE OrientationOf<I> Orient(I s0, I s1, I s2, I s3) {
