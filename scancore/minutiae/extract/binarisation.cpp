@@ -1,6 +1,5 @@
 // Black-and-white ridge image with thresholds that adapt to the local ridge density.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +17,21 @@ constexpr std::int16_t kRidgeDensityWeight[60] = {
     100, 100, 100, 99, 99, 99, 98, 97, 96, 95, 95, 93, 92, 91, 90, 89, 88, 87, 86, 85,
     84,  83,  82,  81, 80, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79, 80, 81, 82, 83,
     84,  85,  86,  87, 88, 89, 90, 91, 92, 93, 95, 95, 96, 97, 98, 99, 99, 99, 100, 100};
+
+// The weight of a reliable orientation code (0..119) as steps down from 100, in byte
+// arithmetic that vectorises where a table read would not: kRidgeDensityWeight falls by
+// one at 3, 6, 7, 8 and 9 steps from the axes, by two at 11, by one from 12 to 25 and at 28.
+template <class T>
+[[gnu::always_inline]] constexpr T DensityWeight(T o) {
+    const T a = o >= 60 ? T(o - 60) : o, d = a <= 30 ? a : T(60 - a);
+    const T drops = T((d >= 3) + std::min<T>(std::max<T>(d, 5) - 5, 4) + 2 * (d >= 11) + std::min<T>(std::max<T>(d, 11) - 11, 14) + (d >= 28));
+    return T(100 - drops);
+}
+static_assert([] {
+    for (int o = 0; o < 120; ++o)
+        if (DensityWeight<std::uint8_t>(static_cast<std::uint8_t>(o)) != kRidgeDensityWeight[o % 60]) return false;
+    return true;
+}());
 
 // A pixel's reliable flag, and its reliable edge flag kShift bits up, so that one sum
 // counts both. A window's counts stay below 2^kShift, so its sum holds both exactly even
@@ -54,11 +68,6 @@ template <class Sum, int kShift>
     constexpr Sum kLow = (Sum(1) << kShift) - 1;
     CornerSums<Sum, ReliableAndEdge<Sum, kShift>> corners(s, r);
     const RowsOf codes{code, w};
-    static constexpr auto kWeight = [] {  // by orientation code, for the reliable ones
-        std::array<unsigned, 120> weight{};
-        for (int o = 0; o < 120; ++o) weight[o] = static_cast<unsigned>(kRidgeDensityWeight[o % 60]);
-        return weight;
-    }();
     std::vector<Sum> sums(w);
     std::vector<std::uint8_t> share(w);
     for (int y = 0; y < s.height; ++y) {
@@ -85,8 +94,11 @@ template <class Sum, int kShift>
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t* o = orientation + row;
         std::uint8_t* out = work + row;
-        for (int x = 0; x < w; ++x)
-            if (Reliable(o[x])) out[x] = static_cast<std::uint8_t>(kWeight[o[x]] * e[x] / 100u);
+        for (int x = 0; x < w; ++x) {  // the weights of unreliable codes are not used
+            const std::uint8_t code = o[x];
+            const std::uint16_t weighted = static_cast<std::uint16_t>(DensityWeight(code) * e[x]) / 100u;
+            out[x] = Reliable(code) ? static_cast<std::uint8_t>(weighted) : out[x];
+        }
     }
 }
 
