@@ -67,6 +67,7 @@ TEST(MinutiaeRidgeRow, EveryPixelEqualsTheKernelMeanAtIt) {
         {37, 29, Fill::White, Pattern::PerPixel},   {64, 24, Fill::Checker, Pattern::Runs},
         {97, 120, Fill::Noise, Pattern::Sweep},     {120, 31, Fill::Noise, Pattern::Runs},
         {400, 16, Fill::Noise, Pattern::Runs},      {400, 120, Fill::White, Pattern::Sweep},
+        {40, 9, Fill::Noise, Pattern::Runs},        {11, 40, Fill::Noise, Pattern::Sweep},
     };
     std::mt19937 rng(7);
     for (const Case& c : cases) {
