@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scancore/minutiae/common/vector_path.h"
+
 namespace vz::fp {
 
 struct Region {
@@ -106,6 +108,29 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     }
 }
 
+namespace detail {
+
+// column[i] += fresh[i] - old[i]: the one pass over the column sums of a middle row.
+template <class T>
+inline void ReplaceRowBody(std::int32_t* column, const T* fresh, const T* old, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) column[i] += fresh[i] - old[i];
+}
+#if VZ_HAVE_AVX2_PATH
+template <class T>
+VZ_TARGET_AVX2 void ReplaceRowAvx2(std::int32_t* column, const T* fresh, const T* old, std::size_t length) {
+    ReplaceRowBody(column, fresh, old, length);
+}
+#endif
+template <class T>
+void ReplaceRow(std::int32_t* column, const T* fresh, const T* old, std::size_t length) {
+#if VZ_HAVE_AVX2_PATH
+    if (UseAvx2()) return ReplaceRowAvx2(column, fresh, old, length);
+#endif
+    ReplaceRowBody(column, fresh, old, length);
+}
+
+}  // namespace detail
+
 // Row-at-a-time form for callers that fill and read whole rows in vector loops. Each
 // row y0..y1 holds `length` values, filled once each, in order, by values(y, row) (for
 // several channels, interleaved or in planes: the sums keep the same layout). For every
@@ -129,7 +154,7 @@ void SumColumnsOverRows(int height, int r, int y0, int y1, std::size_t length, V
             T* const fresh = slots[ring];
             T* const old = slots[(removed - y0) % ring];
             values(added, fresh);
-            for (std::size_t i = 0; i < length; ++i) column[i] += fresh[i] - old[i];
+            detail::ReplaceRow(column, fresh, old, length);
             std::swap(slots[ring], slots[(added - y0) % ring]);
             ++removed;
             ++added;
@@ -169,6 +194,9 @@ struct RowSums {
     void Sub(const std::int32_t* p) {
         for (int c = 0; c < K; ++c) s[c] -= static_cast<std::uint32_t>(p[c]);
     }
+    void AddDifference(const std::int32_t* in, const std::int32_t* out) {
+        for (int c = 0; c < K; ++c) s[c] += static_cast<std::uint32_t>(in[c]) - static_cast<std::uint32_t>(out[c]);
+    }
     void Store(std::int32_t* p) const {
         for (int c = 0; c < K; ++c) p[c] = static_cast<std::int32_t>(s[c]);
     }
@@ -185,6 +213,7 @@ struct RowSums<4> {
     }
     void Add(const std::int32_t* p) { s += Load(p); }
     void Sub(const std::int32_t* p) { s -= Load(p); }
+    void AddDifference(const std::int32_t* in, const std::int32_t* out) { s += Load(in) - Load(out); }
     void Store(std::int32_t* p) const { __builtin_memcpy(p, &s, sizeof s); }
 };
 
@@ -210,8 +239,7 @@ void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::in
         const std::int32_t* leave = column + (x - r - 1 - g.x0) * K;
         std::int32_t* o = out + x * K;
         for (int i = 0; i <= (to - x) * K; i += K) {
-            s.Add(in + i);
-            s.Sub(leave + i);
+            s.AddDifference(in + i, leave + i);  // one add on the running sums' chain a pixel
             s.Store(o + i);
         }
         ch = to + r;

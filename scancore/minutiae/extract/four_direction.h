@@ -8,7 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/common/window_sum.h"
+
+#if VZ_HAVE_AVX2_PATH
+#include <immintrin.h>
+#endif
 
 namespace vz::fp {
 
@@ -212,6 +217,28 @@ template <class I>
 VZ_LANE I DivideBy30(I p) {
     return __builtin_convertvector(__builtin_convertvector(p, Wide<I>) * 0x1.1111111111112p-5, I);
 }
+
+#if VZ_HAVE_AVX2_PATH
+// In AVX2 code the two scalings above as integer multiplies, which take far fewer steps
+// than conversions to double and back. High half of the 64-bit product u * m, lane by lane.
+VZ_TARGET_AVX2 inline I8 MulHigh(I8 u, std::uint32_t m) {
+    const __m256i v = reinterpret_cast<__m256i>(u), f = _mm256_set1_epi32(static_cast<int>(m));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, f), 32);
+    const __m256i odd = _mm256_mul_epu32(_mm256_srli_epi64(v, 32), f);
+    return reinterpret_cast<I8>(_mm256_blend_epi32(even, odd, 0xAA));
+}
+// m = ceil(0.71 * 2^32) lies 0.84 above 0.71 * 2^32: for sums up to kNarrowSumLimit the
+// product exceeds 0.71 s by less than 0.001, while 0.71 s is short of the next whole
+// number by at least 0.01.
+VZ_TARGET_AVX2 inline I8 Diagonal(I8 sum) { return MulHigh(sum, 3049426781u); }
+// m = ceil(2^32 / 30) lies 0.47 above 2^32 / 30: for |p| up to 30 sums the product exceeds
+// |p| / 30 by less than 0.014, while |p| / 30 is short of the next whole number by at
+// least 1 / 30. Truncated towards zero as the division is.
+VZ_TARGET_AVX2 inline I8 DivideBy30(I8 p) {
+    const I8 sign = p >> 31;
+    return (MulHigh((p ^ sign) - sign, 143165577u) ^ sign) - sign;
+}
+#endif
 
 template <class I>
 struct EstimateOf {

@@ -131,6 +131,47 @@ TEST(MinutiaeOrientationRows, NarrowAndLaneEstimatesAgreeWithTheWideOne) {
     }
 }
 
+#if VZ_HAVE_AVX2_PATH
+// The eight-lane scalings, which AVX2 code works out by integer multiplies.
+VZ_TARGET_AVX2 void EightLaneDiagonal(const std::int32_t* in, std::int32_t* out, int n) {
+    for (int i = 0; i + 8 <= n; i += 8) {
+        lanes::I8 v;
+        __builtin_memcpy(&v, in + i, sizeof v);
+        lanes::Store(lanes::Diagonal(v), out + i);
+    }
+}
+VZ_TARGET_AVX2 void EightLaneDivideBy30(const std::int32_t* in, std::int32_t* out, int n) {
+    for (int i = 0; i + 8 <= n; i += 8) {
+        lanes::I8 v;
+        __builtin_memcpy(&v, in + i, sizeof v);
+        lanes::Store(lanes::DivideBy30(v), out + i);
+    }
+}
+#endif
+
+TEST(MinutiaeOrientationRows, EightLaneScalingsAreExactOverTheirWholeRange) {
+#if VZ_HAVE_AVX2_PATH
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int kChunk = 1 << 16;
+    std::vector<std::int32_t> in(kChunk), out(kChunk);
+    for (std::int64_t from = 0; from <= kNarrowSumLimit; from += kChunk) {
+        for (int i = 0; i < kChunk; ++i) in[i] = static_cast<std::int32_t>(std::min<std::int64_t>(from + i, kNarrowSumLimit));
+        EightLaneDiagonal(in.data(), out.data(), kChunk);
+        for (int i = 0; i < kChunk; ++i)
+            if (out[i] != std::int64_t(in[i]) * 71 / 100) FAIL() << "diagonal of " << in[i] << ": " << out[i];
+    }
+    for (std::int64_t from = -30LL * kNarrowSumLimit; from <= 30LL * kNarrowSumLimit; from += kChunk) {
+        for (int i = 0; i < kChunk; ++i)
+            in[i] = static_cast<std::int32_t>(std::min<std::int64_t>(from + i, 30LL * kNarrowSumLimit));
+        EightLaneDivideBy30(in.data(), out.data(), kChunk);
+        for (int i = 0; i < kChunk; ++i)
+            if (out[i] != in[i] / 30) FAIL() << in[i] << " / 30: " << out[i];
+    }
+#else
+    GTEST_SKIP() << "no AVX2 path in this build";
+#endif
+}
+
 TEST(MinutiaeOrientationRows, DiagonalScaleAndQuotientAreExact) {
     for (std::int32_t x = 0; x <= kNarrowSumLimit; x += 4) {
         const lanes::I4 four = lanes::Diagonal(lanes::I4{x, x + 1, x + 2, x + 3});
