@@ -11,7 +11,7 @@
 #include "scancore/minutiae/common/vector_path.h"
 #include "scancore/minutiae/common/window_sum.h"
 
-#if VZ_HAVE_AVX2_PATH
+#if VZ_HAVE_AVX2_PATH && !defined(__clang__)
 #include <immintrin.h>
 #endif
 
@@ -218,9 +218,10 @@ VZ_LANE I DivideBy30(I p) {
     return __builtin_convertvector(__builtin_convertvector(p, Wide<I>) * 0x1.1111111111112p-5, I);
 }
 
-#if VZ_HAVE_AVX2_PATH
+#if VZ_HAVE_AVX2_PATH && !defined(__clang__)
 // In AVX2 code the two scalings above as integer multiplies, which take far fewer steps
-// than conversions to double and back. High half of the 64-bit product u * m, lane by lane.
+// than conversions to double and back. (Clang will not call these from the shared
+// templates, so its builds keep the conversions, which give the same values.) High half of the 64-bit product u * m, lane by lane.
 VZ_TARGET_AVX2 inline I8 MulHigh(I8 u, std::uint32_t m) {
     const __m256i v = reinterpret_cast<__m256i>(u), f = _mm256_set1_epi32(static_cast<int>(m));
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(v, f), 32);
@@ -239,6 +240,21 @@ VZ_TARGET_AVX2 inline I8 DivideBy30(I8 p) {
     return (MulHigh((p ^ sign) - sign, 143165577u) ^ sign) - sign;
 }
 #endif
+
+// Truncated a / b in eight lanes through a float division, corrected by one step: exact
+// wherever |a / b| < 2^20 (the float quotient of the rounded operands lies within 2^-22
+// of a / b relatively, so less than one from it), which every lane whose quotient is
+// kept meets here (at most 255). Other lanes may come out wrong.
+VZ_LANE I8 Quotient(I8 a, I8 b) {
+    using F8 = float __attribute__((vector_size(32)));
+    using U8 = std::uint32_t __attribute__((vector_size(32)));
+    const I8 negative = (a ^ b) >> 31;
+    const I8 ua = Abs(a), ub = Abs(b);
+    I8 q = __builtin_convertvector(__builtin_convertvector(ua, F8) / __builtin_convertvector(ub, F8), I8);
+    const I8 rest = (I8)((U8)ua - (U8)q * (U8)ub);  // wraps only in lanes that are set aside
+    q += (rest >> 31) | ((rest >= ub) & 1);  // -1 where the rest is negative, +1 where it is b or more
+    return (q ^ negative) - negative;
+}
 
 template <class I>
 struct EstimateOf {

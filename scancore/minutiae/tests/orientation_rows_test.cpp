@@ -131,23 +131,85 @@ TEST(MinutiaeOrientationRows, NarrowAndLaneEstimatesAgreeWithTheWideOne) {
     }
 }
 
-#if VZ_HAVE_AVX2_PATH
-// The eight-lane scalings, which AVX2 code works out by integer multiplies.
-VZ_TARGET_AVX2 void EightLaneDiagonal(const std::int32_t* in, std::int32_t* out, int n) {
-    for (int i = 0; i + 8 <= n; i += 8) {
-        lanes::I8 v;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"  // eight lanes only ever run inlined into AVX2 code
+#endif
+
+// The eight-lane forms run as the passes run them: a lane template inlined into an
+// AVX2 entry point.
+template <class I>
+VZ_LANE void LaneDiagonal(const std::int32_t* in, std::int32_t* out, int n) {
+    for (int i = 0; i + lanes::kLanes<I> <= n; i += lanes::kLanes<I>) {
+        I v;
         __builtin_memcpy(&v, in + i, sizeof v);
         lanes::Store(lanes::Diagonal(v), out + i);
     }
 }
-VZ_TARGET_AVX2 void EightLaneDivideBy30(const std::int32_t* in, std::int32_t* out, int n) {
-    for (int i = 0; i + 8 <= n; i += 8) {
-        lanes::I8 v;
+template <class I>
+VZ_LANE void LaneDivideBy30(const std::int32_t* in, std::int32_t* out, int n) {
+    for (int i = 0; i + lanes::kLanes<I> <= n; i += lanes::kLanes<I>) {
+        I v;
         __builtin_memcpy(&v, in + i, sizeof v);
         lanes::Store(lanes::DivideBy30(v), out + i);
     }
 }
+template <class I>
+VZ_LANE void LaneQuotient(const std::int32_t* a, const std::int32_t* b, std::int32_t* out, int n) {
+    for (int i = 0; i + lanes::kLanes<I> <= n; i += lanes::kLanes<I>) {
+        I x, y;
+        __builtin_memcpy(&x, a + i, sizeof x);
+        __builtin_memcpy(&y, b + i, sizeof y);
+        lanes::Store(lanes::Quotient(x, y), out + i);
+    }
+}
+#if VZ_HAVE_AVX2_PATH
+VZ_TARGET_AVX2 void EightLaneDiagonal(const std::int32_t* in, std::int32_t* out, int n) {
+    LaneDiagonal<lanes::I8>(in, out, n);
+}
+VZ_TARGET_AVX2 void EightLaneDivideBy30(const std::int32_t* in, std::int32_t* out, int n) {
+    LaneDivideBy30<lanes::I8>(in, out, n);
+}
+VZ_TARGET_AVX2 void EightLaneQuotient(const std::int32_t* a, const std::int32_t* b, std::int32_t* out, int n) {
+    LaneQuotient<lanes::I8>(a, b, out, n);
+}
 #endif
+
+// The eight-lane quotient is exact wherever |a / b| < 2^20: whole quotients, one either
+// side of them, both signs, operands up to the 32-bit limits.
+TEST(MinutiaeOrientationRows, EightLaneQuotientIsExactForTheQuotientsKept) {
+#if VZ_HAVE_AVX2_PATH
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(21);
+    std::vector<std::int32_t> a, b;
+    for (std::int64_t divisor : {1LL, 2LL, 3LL, 30LL, 255LL, 4097LL, 16000001LL, 1LL << 30, 2147483647LL}) {
+        for (std::int64_t q : {0LL, 1LL, 44LL, 45LL, 63LL, 254LL, 255LL, (1LL << 20) - 1}) {
+            for (int d = -1; d <= 1; ++d) {
+                const std::int64_t n = q * divisor + d;
+                if (n > INT_MAX || n < -INT_MAX) continue;
+                for (int sign : {1, -1}) {
+                    a.push_back(static_cast<std::int32_t>(sign * n));
+                    b.push_back(static_cast<std::int32_t>(divisor));
+                    a.push_back(static_cast<std::int32_t>(n));
+                    b.push_back(static_cast<std::int32_t>(-sign * divisor));
+                }
+            }
+        }
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const std::int32_t divisor = static_cast<std::int32_t>(rng() % 16000000) + 1;
+        const std::int64_t n = static_cast<std::int64_t>(divisor) * (rng() % 512) + static_cast<std::int32_t>(rng() % divisor);
+        if (n > INT_MAX) continue;
+        a.push_back(static_cast<std::int32_t>(rng() & 1 ? n : -n));
+        b.push_back(rng() & 1 ? divisor : -divisor);
+    }
+    while (a.size() % 8) a.push_back(0), b.push_back(1);
+    std::vector<std::int32_t> out(a.size());
+    EightLaneQuotient(a.data(), b.data(), out.data(), static_cast<int>(a.size()));
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(out[i], a[i] / b[i]) << a[i] << " / " << b[i];
+#else
+    GTEST_SKIP() << "no AVX2 path in this build";
+#endif
+}
 
 TEST(MinutiaeOrientationRows, EightLaneScalingsAreExactOverTheirWholeRange) {
 #if VZ_HAVE_AVX2_PATH
