@@ -52,7 +52,7 @@ void AddRange(EntrySet& set, int from, int to) {
     }
 }
 
-// First relative angles fall in bands of 14 that start every 4 units, so that the 11
+// Relative angles fall in bands of 14 that start every 4 units, so that the 11
 // angles within 5 of any angle lie inside one band.
 constexpr int kAngleBands = 60;
 int AngleBandAround(int angle) { return WrapNear(angle - 5) / 4; }
@@ -74,11 +74,13 @@ struct PairIndex {
     // run, or two when it wraps below 0, and the second run lies above the first: a
     // probe pair's candidates in index order are those of the runs in the order scanned.
     EntrySet nearLine[120];
-    // Entries whose first relative angle, or length, is in the band: band k is row 3 + k,
-    // the rows below for the bands an entry starts before band 0.
+    // Entries whose first or second relative angle, or length, is in the band: band k is
+    // row 3 + k, the rows below for the bands an entry starts before band 0.
     EntrySet angleRows[3 + kAngleBands];
+    EntrySet secondAngleRows[3 + kAngleBands];
     EntrySet lengthRows[3 + kLengthBands];
     const std::uint64_t* AngleBand(int k) const { return angleRows[3 + k]; }
+    const std::uint64_t* SecondAngleBand(int k) const { return secondAngleRows[3 + k]; }
     const std::uint64_t* LengthBand(int k) const { return lengthRows[3 + k]; }
 
     void Build(const Pair* unsorted, int n) {
@@ -104,15 +106,20 @@ struct PairIndex {
         }
         // An angle or a length is in the band it starts in and the two or three before.
         std::memset(angleRows, 0, sizeof(angleRows));
+        std::memset(secondAngleRows, 0, sizeof(secondAngleRows));
         std::memset(lengthRows, 0, sizeof(lengthRows));
+        auto fileAngle = [](EntrySet* rows, int rel, int w, std::uint64_t bit) {
+            const int top = 3 + rel / 4;  // rel is 0..239
+            rows[top][w] |= bit;
+            rows[top - 1][w] |= bit;
+            rows[top - 2][w] |= bit;
+            rows[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
+        };
         for (int i = 0; i < reached; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << (i & 63);
             const int w = i >> 6;
-            const int rel = entries[i].rel1, top = 3 + rel / 4;  // rel is 0..239
-            angleRows[top][w] |= bit;
-            angleRows[top - 1][w] |= bit;
-            angleRows[top - 2][w] |= bit;
-            angleRows[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
+            fileAngle(angleRows, entries[i].rel1, w, bit);
+            fileAngle(secondAngleRows, entries[i].rel2, w, bit);
             const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), high = 3 + length / 8;
             lengthRows[high][w] |= bit;
             lengthRows[high - 1][w] |= bit;
@@ -122,7 +129,10 @@ struct PairIndex {
         // Angles wrap: the bands before band 0 are the last ones. Bands of lengths below 0
         // are never looked up.
         for (int k = 0; k < 3; ++k)
-            for (int w = 0; w < kEntryWords; ++w) angleRows[3 + kAngleBands - 3 + k][w] |= angleRows[k][w];
+            for (int w = 0; w < kEntryWords; ++w) {
+                angleRows[3 + kAngleBands - 3 + k][w] |= angleRows[k][w];
+                secondAngleRows[3 + kAngleBands - 3 + k][w] |= secondAngleRows[k][w];
+            }
     }
 };
 
@@ -383,11 +393,12 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         const Pair& pp = probe[pi];
         const std::uint64_t* nearLine = reference.nearLine[pp.line];
         const std::uint64_t* angleBand = reference.AngleBand(AngleBandAround(pp.rel1));
+        const std::uint64_t* secondAngleBand = reference.SecondAngleBand(AngleBandAround(pp.rel2));
         const std::uint64_t* lengthBand = reference.LengthBand(LengthBandAround(pp.length));
         // All words at once and one test: most probe pairs have no candidate at all.
         std::uint64_t candidateWords[kEntryWords], any = 0;
         for (int w = 0; w < reference.words; ++w) {
-            candidateWords[w] = nearLine[w] & angleBand[w] & lengthBand[w];
+            candidateWords[w] = nearLine[w] & angleBand[w] & secondAngleBand[w] & lengthBand[w];
             any |= candidateWords[w];
         }
         if (any == 0) continue;
