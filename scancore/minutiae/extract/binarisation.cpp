@@ -102,16 +102,33 @@ template <class Sum, int kShift>
     }
 }
 
+// The 7, 11 and 15 pixel window means of an image, a row at a time, top to bottom.
+class RowMeans {
+public:
+    RowMeans(ConstPixels image, Size s)
+        : w_(s.width), corners_(s, kSixteenBitReach), rows_{image, s.width}, means_(3 * static_cast<std::size_t>(s.width)) {}
+    [[gnu::always_inline]] void Take(int y) {
+        MeansOfRow<std::uint16_t>(corners_.Around(y, 3, rows_), 3, w_, m7());
+        MeansOfRow<std::uint16_t>(corners_.Around(y, 5, rows_), 5, w_, m11());
+        MeansOfRow<std::uint16_t>(corners_.Around(y, 7, rows_), 7, w_, m15());
+    }
+    std::uint8_t* m7() { return means_.data(); }
+    std::uint8_t* m11() { return means_.data() + w_; }
+    std::uint8_t* m15() { return means_.data() + 2 * w_; }
+
+private:
+    int w_;
+    CornerSums<std::uint16_t> corners_;
+    RowsOf rows_;
+    std::vector<std::uint8_t> means_;
+};
+
 [[gnu::always_inline]] inline void ThresholdRows(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
     const int w = s.width;
-    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
-    const RowsOf rows{image, w};
-    std::vector<std::uint8_t> means(3 * static_cast<std::size_t>(w));
-    std::uint8_t *m7 = means.data(), *m11 = m7 + w, *m15 = m11 + w;
+    RowMeans means(image, s);
+    const std::uint8_t *m7 = means.m7(), *m11 = means.m11(), *m15 = means.m15();
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7);
-        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11);
-        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15);
+        means.Take(y);
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t *o = orientation + row, *v = image + row;
         std::uint8_t *out = work + row, *d = dark + row;
@@ -126,14 +143,10 @@ template <class Sum, int kShift>
 
 [[gnu::always_inline]] inline void MarkDarkRows(Pixels dark, ConstPixels image, Size s) {
     const int w = s.width;
-    CornerSums<std::uint16_t> corners(s, kSixteenBitReach);
-    const RowsOf rows{image, w};
-    std::vector<std::uint8_t> means(3 * static_cast<std::size_t>(w));
-    std::uint8_t *m7 = means.data(), *m11 = m7 + w, *m15 = m11 + w;
+    RowMeans means(image, s);
+    const std::uint8_t *m7 = means.m7(), *m11 = means.m11(), *m15 = means.m15();
     for (int y = 0; y < s.height; ++y) {
-        MeansOfRow<std::uint16_t>(corners.Around(y, 3, rows), 3, w, m7);
-        MeansOfRow<std::uint16_t>(corners.Around(y, 5, rows), 5, w, m11);
-        MeansOfRow<std::uint16_t>(corners.Around(y, 7, rows), 7, w, m15);
+        means.Take(y);
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t* v = image + row;
         std::uint8_t* d = dark + row;
