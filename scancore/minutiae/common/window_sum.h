@@ -249,33 +249,4 @@ void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::in
     for (; x < width; ++x) clipped(x);
 }
 
-// Exact sum / count for window means (sum at most 255 * count): a multiply by a
-// reciprocal from a table built once, in place of a division a pixel, for windows up to
-// 129 x 129; larger counts divide.
-class MeanDivider {
-public:
-    static constexpr int kMaxCount = 129 * 129;
-    static int Divide(std::int32_t sum, int count) {
-        if (count <= 0) return 0;
-        if (count > kMaxCount || sum < 0) return sum / count;
-        static const MeanDivider divider;
-        return static_cast<int>((static_cast<std::uint64_t>(sum) * divider.reciprocal_[count]) >> 40);
-    }
-
-private:
-    // floor(2^40 / n) + 1 is exact while sum * n < 2^40, which 255 * kMaxCount^2 keeps.
-    MeanDivider() : reciprocal_(kMaxCount + 1, 0) {
-        for (int n = 1; n <= kMaxCount; ++n) reciprocal_[n] = (1ULL << 40) / n + 1;
-    }
-    std::vector<std::uint64_t> reciprocal_;
-};
-
-// Single-channel convenience: value(x, y) -> int.
-template <class Value, class Emit>
-void SumOverWindows1(int width, int height, int r, Region g, Value&& value, Emit&& emit) {
-    SumOverWindows<1>(width, height, r, g,
-                      [&](int x, int y, std::int32_t* out) { out[0] = value(x, y); },
-                      [&](int x, int y, const std::int32_t* s, int n) { emit(x, y, s[0], n); });
-}
-
 }  // namespace vz::fp

@@ -141,9 +141,10 @@ TEST(MinutiaeWindowSum, MatchesBruteForceForEveryRadiusAndRegion) {
     const Region regions[] = {WholeImage(w, h), InnerImage(w, h), {5, 3, 9, 12}};
     for (const Region& g : regions) {
         for (int r : {0, 1, 4, 12, 40}) {
-            SumOverWindows1(
-                w, h, r, g, [&](int x, int y) { return v[y * w + x]; },
-                [&](int x, int y, int sum, int n) {
+            SumOverWindows<1>(
+                w, h, r, g, [&](int x, int y, std::int32_t* out) { out[0] = v[y * w + x]; },
+                [&](int x, int y, const std::int32_t* sums, int n) {
+                    const int sum = sums[0];
                     int bs = 0, bn = 0;
                     for (int yy = std::max(y - r, g.y0); yy <= std::min(y + r, g.y1); ++yy)
                         for (int xx = std::max(x - r, g.x0); xx <= std::min(x + r, g.x1); ++xx) { bs += v[yy * w + xx]; ++bn; }
@@ -152,21 +153,6 @@ TEST(MinutiaeWindowSum, MatchesBruteForceForEveryRadiusAndRegion) {
                 });
         }
     }
-}
-
-TEST(MinutiaeWindowSum, MeanDividerAgreesWithDivision) {
-    // Every count of a window up to 129 x 129 and beyond, at the sums where a quotient
-    // changes and at the largest mean of 8-bit values.
-    for (int n = 1; n <= MeanDivider::kMaxCount + 3; ++n) {
-        for (int q = 0; q <= 255; ++q) {
-            for (const int sum : {q * n, q * n + n - 1, q * n - 1}) {
-                if (sum < 0 || sum > 255 * n) continue;
-                ASSERT_EQ(MeanDivider::Divide(sum, n), sum / n) << sum << " / " << n;
-            }
-        }
-    }
-    EXPECT_EQ(MeanDivider::Divide(5, 0), 0);
-    EXPECT_EQ(MeanDivider::Divide(-7, 2), -3);
 }
 
 TEST(MinutiaeWinding, RingRunsClockwiseOnScreenAndALoopWindsPositive) {
