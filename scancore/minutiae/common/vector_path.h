@@ -2,11 +2,9 @@
 // else the x86-64 baseline (SSE2). Both paths give the same bytes; tests force the baseline
 // to prove it on machines that have AVX2.
 //
-// A loop gets an AVX2 copy by writing its body once as an always-inline template or
-// function and calling it from two thin entry points, one marked VZ_TARGET_AVX2:
-//     VZ_TARGET_AVX2 void RowsAvx2(...) { RowsBody(...); }
-//     void RowsBaseline(...) { RowsBody(...); }
-//     ... UseAvx2() ? RowsAvx2(...) : RowsBaseline(...);
+// A loop gets an AVX2 copy by writing its body once as an always-inline function and
+// running it through OnChosenPath<Body>(args...), or, where the choice is made once
+// outside a hot loop, from two thin entry points, one marked VZ_TARGET_AVX2.
 #pragma once
 #include <atomic>
 
@@ -35,6 +33,24 @@ inline bool UseAvx2() {
     const int forced = detail::forcedVectorPath.load(std::memory_order_relaxed);
     if (forced >= 0) return forced == static_cast<int>(VectorPath::Avx2) && ProcessorHasAvx2();
     return ProcessorHasAvx2();
+}
+
+// Runs Body, an always-inline stage body, as compiled for AVX2 where the processor has it,
+// else as compiled for the baseline: the vectorised loops in it get both widths.
+template <auto Body, class... Args>
+VZ_TARGET_AVX2 void OnAvx2(Args... args) {
+    Body(args...);
+}
+template <auto Body, class... Args>
+void OnBaseline(Args... args) {
+    Body(args...);
+}
+template <auto Body, class... Args>
+void OnChosenPath(Args... args) {
+    if (UseAvx2())
+        OnAvx2<Body>(args...);
+    else
+        OnBaseline<Body>(args...);
 }
 
 // For tests: run every later call on `path` (Avx2 only where the processor has it).

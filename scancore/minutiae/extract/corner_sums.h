@@ -13,24 +13,6 @@
 
 namespace vz::fp::corner {
 
-// Runs Body, an always-inline stage body, as compiled for AVX2 where the processor has it,
-// else as compiled for the baseline: the vectorised loops in it get both widths.
-template <auto Body, class... Args>
-VZ_TARGET_AVX2 void OnAvx2(Args... args) {
-    Body(args...);
-}
-template <auto Body, class... Args>
-void OnBaseline(Args... args) {
-    Body(args...);
-}
-template <auto Body, class... Args>
-void OnChosenPath(Args... args) {
-    if (UseAvx2())
-        OnAvx2<Body>(args...);
-    else
-        OnBaseline<Body>(args...);
-}
-
 // floor(a / b) for 0 <= a <= 255 * b, 0 < b < kFloatCount. The float division is exact
 // there: a and b are exact floats, the quotient (under 256) is rounded by at most 2^-17,
 // and a quotient that is not whole lies at least 1/b below the next whole number.
