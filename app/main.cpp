@@ -1,4 +1,5 @@
 #include "app/ui/startup.h"
+#include "capture/capture_dialogs.h"
 
 #include <QApplication>
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vidazo"));
+    vz::capture::installCaptureDialogs();
     return vz::app::startProgram();
 }

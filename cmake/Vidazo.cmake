@@ -13,11 +13,17 @@ function(vidazo_library name)
   endif()
 endfunction()
 
-# vidazo_test(<name> SOURCES ... [LIBS ...] [OWN_MAIN])
+# vidazo_test(<name> SOURCES ... [LIBS ...] [OWN_MAIN] [SANITIZE asan|tsan ...])
 # A GoogleTest executable registered with CTest test by test, each run on a private X server. OWN_MAIN is for
-# tests that need a QApplication: they write main() themselves.
+# tests that need a QApplication: they write main() themselves. SANITIZE also runs the program in the
+# AddressSanitizer/UBSan build (asan) or the ThreadSanitizer build (tsan) that scripts/test makes: its
+# tests get that label, and the build targets asan_tests / tsan_tests build every such program.
+if(NOT TARGET asan_tests)
+  add_custom_target(asan_tests)
+  add_custom_target(tsan_tests)
+endif()
 function(vidazo_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;SANITIZE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR})
   if(ARG_OWN_MAIN)
@@ -28,8 +34,11 @@ function(vidazo_test name)
   # Each test program gets an X server of its own (see scripts/with-display).
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with-display)
+  foreach(kind ${ARG_SANITIZE})
+    add_dependencies(${kind}_tests ${name})
+  endforeach()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 LABELS "${ARG_SANITIZE}")
 endfunction()
 
 # What the toolchain offers for the sanitized and fuzzed test programs.

@@ -1,0 +1,11 @@
+// How the factory opens this family's capture dialog.
+#pragma once
+
+#include "capture/capture_dialog_factory.h"
+
+namespace vz::capture {
+
+// The modal dialog for one finger or area; nullptr when it cannot be opened.
+std::unique_ptr<CaptureDialog> openSensorDialog(const FingerCaptureRequest& request, QWidget* parent);
+
+} // namespace vz::capture
