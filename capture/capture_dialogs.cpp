@@ -3,6 +3,7 @@
 #include "capture/livescan/livescan_dialog_entry.h"
 #include "capture/multifinger/multifinger_dialog_entry.h"
 #include "capture/multilibrary/multilibrary_dialog_entry.h"
+#include "capture/photo/photo_dialog_entry.h"
 #include "capture/sensor/sensor_dialog_entry.h"
 
 namespace vz::capture {
@@ -22,9 +23,9 @@ public:
         }
         return nullptr;
     }
-    std::unique_ptr<CaptureDialog> photoDialog(const PhotoRequest&, QWidget*) override
+    std::unique_ptr<CaptureDialog> photoDialog(const PhotoRequest& request, QWidget* parent) override
     {
-        return nullptr;
+        return openPhotoDialog(request, parent);
     }
 };
 
