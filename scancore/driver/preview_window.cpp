@@ -3,7 +3,7 @@
 #include "scancore/driver/auto_capture.h"
 #include "scancore/driver/capture.h"
 #include "scancore/driver/driver_state.h"
-#include "scancore/driver/x11_canvas.h"
+#include "platform/x11_canvas.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +26,7 @@ struct Preview {
     VzWindowId window = VZ_NO_WINDOW;
     bool hasTarget = false;
     ScanVideoRect target{};
-    Palette palette = greyPalette();
+    vz::Palette palette = vz::greyPalette();
 
     // Frames handed to a waiting automatic capture.
     std::mutex frameMutex;
@@ -61,11 +61,11 @@ void handOff(Preview& p, const std::uint8_t* frame, int width, int height) {
     p.frameArrived.notify_all();
 }
 
-void showFrame(Preview& p, X11Canvas& canvas, VzWindowId& drawn, std::uint8_t* frame, int width, int height) {
+void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_t* frame, int width, int height) {
     VzWindowId window;
     ScanVideoRect target{};
     bool hasTarget;
-    Palette palette;
+    vz::Palette palette;
     {
         std::lock_guard<std::mutex> guard(p.state);
         window = p.window;
@@ -79,8 +79,11 @@ void showFrame(Preview& p, X11Canvas& canvas, VzWindowId& drawn, std::uint8_t* f
         canvas.redraw(drawn);
         drawn = window;
     }
-    if (!hasTarget && !canvas.clientRect(window, &target))
-        target = ScanVideoRect{};
+    if (!hasTarget) {
+        vz::CanvasRect area;
+        target = canvas.clientRect(window, &area) ? ScanVideoRect{area.left, area.top, area.right, area.bottom}
+                                                  : ScanVideoRect{};
+    }
 
     Driver& d = driver();
     // The host gets copies: what it does to them cannot change how much we draw.
@@ -94,7 +97,8 @@ void showFrame(Preview& p, X11Canvas& canvas, VzWindowId& drawn, std::uint8_t* f
         }
     }
     if (!drawnByHost)
-        canvas.draw(window, target, frame, width, height, palette);
+        canvas.draw(window, vz::CanvasRect{target.left, target.top, target.right, target.bottom}, frame, width,
+                    height, palette);
     if (auto end = loadCallback(d.endVideo)) {
         ScanVideoRect rect = target;
         try {
@@ -108,7 +112,7 @@ void run(std::stop_token stop) {
     onPreviewThread = true;
     Preview& p = preview();
     Driver& d = driver();
-    X11Canvas canvas;
+    vz::X11Canvas canvas;
     VzWindowId drawn = VZ_NO_WINDOW;
     std::vector<std::uint8_t> frame(kWindowBufferBytes);
     while (!stop.stop_requested()) {
@@ -211,7 +215,7 @@ int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target) {
             return LIVESCAN_SUCCESS;
         }
     }
-    if (!isX11Window(window))
+    if (!vz::isX11Window(window))
         return LIVESCAN_ERROR_PARAMETER;
     {
         std::lock_guard<std::mutex> state(p.state);
@@ -223,7 +227,7 @@ int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target) {
         return LIVESCAN_SUCCESS;
     {
         std::lock_guard<std::mutex> state(p.state);
-        p.palette = greyPalette();  // every preview starts grey
+        p.palette = vz::greyPalette();  // every preview starts grey
     }
     if (p.thread) {  // ended on its own, or asked to stop from inside
         if (onPreviewThread)

@@ -1,6 +1,7 @@
-#include "scancore/driver/x11_canvas.h"
+#include "platform/x11_canvas.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace scancore {
+namespace vz {
 namespace {
 
 // Our own connections, so the error handler can tell them from the host's.
@@ -107,18 +108,47 @@ void X11Canvas::dropWindowResources() {
     gcWindow_ = 0;
 }
 
-bool X11Canvas::clientRect(VzWindowId window, ScanVideoRect* rect) {
+bool X11Canvas::clientRect(VzWindowId window, CanvasRect* rect) {
     if (!display_)
         return false;
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, window, &a))
         return false;
-    *rect = ScanVideoRect{0, 0, a.width, a.height};
+    *rect = CanvasRect{0, 0, a.width, a.height};
     return true;
 }
 
-bool X11Canvas::draw(VzWindowId window, const ScanVideoRect& target, const std::uint8_t* frame, int width,
+bool X11Canvas::useWindow(VzWindowId window) {
+    if (gcWindow_ == window && gc_)
+        return true;
+    dropWindowResources();
+    // Copies between our own drawables need no exposure events: nobody reads them.
+    XGCValues values;
+    values.graphics_exposures = False;
+    gc_ = XCreateGC(display_, window, GCGraphicsExposures, &values);
+    gcWindow_ = window;
+    return gc_ != nullptr;
+}
+
+bool X11Canvas::draw(VzWindowId window, const CanvasRect& target, const std::uint8_t* frame, int width,
                      int height, const Palette& palette) {
+    CanvasRect area;
+    if (!clientRect(window, &area))
+        return false;
+    return render(window, window, target, area.right, area.bottom, frame, width, height, palette);
+}
+
+bool X11Canvas::drawToPixmap(VzWindowId window, unsigned long pixmap, int pixmapWidth, int pixmapHeight,
+                             const std::uint8_t* frame, int width, int height, const Palette& palette) {
+    if (!pixmap)
+        return false;
+    return render(window, pixmap, CanvasRect{0, 0, pixmapWidth, pixmapHeight}, pixmapWidth, pixmapHeight,
+                  frame, width, height, palette);
+}
+
+bool X11Canvas::render(VzWindowId window, unsigned long drawable, const CanvasRect& target, int clipWidth,
+                       int clipHeight, const std::uint8_t* frame, int width, int height,
+                       const Palette& palette) {
     if (!display_ || !frame || width <= 0 || height <= 0)
         return false;
     XWindowAttributes a;
@@ -130,18 +160,15 @@ bool X11Canvas::draw(VzWindowId window, const ScanVideoRect& target, const std::
     const int targetW = target.right - target.left, targetH = target.bottom - target.top;
     if (targetW <= 0 || targetH <= 0)
         return false;
-    // Only the part of the target inside the window is rendered.
+    // Only the part of the target inside the drawable is rendered.
     const int left = std::max(target.left, 0), top = std::max(target.top, 0);
-    const int right = std::min(target.right, a.width), bottom = std::min(target.bottom, a.height);
+    const int right = std::min(target.right, clipWidth), bottom = std::min(target.bottom, clipHeight);
     if (right <= left || bottom <= top)
         return true;
     const int w = right - left, h = bottom - top;
 
-    if (gcWindow_ != window) {
-        dropWindowResources();
-        gc_ = XCreateGC(display_, window, 0, nullptr);
-        gcWindow_ = window;
-    }
+    if (!useWindow(window))
+        return false;
     if (!image_ || image_->width != w || image_->height != h || image_->depth != a.depth) {
         if (image_) {
             XDestroyImage(image_);
@@ -184,7 +211,7 @@ bool X11Canvas::draw(VzWindowId window, const ScanVideoRect& target, const std::
                 XPutPixel(image_, x, y, colour[row[sourceColumn[x]]]);
         }
     }
-    XPutImage(display_, window, gc_, image_, 0, 0, left, top, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XPutImage(display_, drawable, gc_, image_, 0, 0, left, top, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XSync(display_, False);
     return true;
 }
@@ -196,4 +223,78 @@ void X11Canvas::redraw(VzWindowId window) {
     XSync(display_, False);
 }
 
-} // namespace scancore
+unsigned long X11Canvas::createPixmap(VzWindowId window, int width, int height) {
+    if (!display_ || width <= 0 || height <= 0)
+        return 0;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a))
+        return 0;
+    const Pixmap pixmap = XCreatePixmap(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                        static_cast<unsigned>(a.depth));
+    XSync(display_, False);
+    return pixmap;
+}
+
+void X11Canvas::freePixmap(unsigned long pixmap) {
+    if (!display_ || !pixmap)
+        return;
+    XFreePixmap(display_, pixmap);
+    XSync(display_, False);
+}
+
+bool X11Canvas::copyToWindow(unsigned long pixmap, int width, int height, VzWindowId window, int x, int y) {
+    if (!display_ || !pixmap || width <= 0 || height <= 0)
+        return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a) || !useWindow(window))
+        return false;
+    XCopyArea(display_, pixmap, window, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
+    XSync(display_, False);
+    return true;
+}
+
+VzWindowId X11Canvas::createTopWindow(const CanvasRect& area, const std::string& title) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (!display_ || width <= 0 || height <= 0)
+        return VZ_NO_WINDOW;
+    const int screen = DefaultScreen(display_);
+    XSetWindowAttributes attributes;
+    attributes.background_pixel = BlackPixel(display_, screen);
+    // What was drawn stays readable where another window passes over it.
+    attributes.backing_store = Always;
+    const Window window = XCreateWindow(display_, RootWindow(display_, screen), area.left, area.top,
+                                        static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                        CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWBackingStore, &attributes);
+    if (!window)
+        return VZ_NO_WINDOW;
+    XStoreName(display_, window, title.c_str());
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    const Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&above), 1);
+    // Window managers place new windows where they like unless told the position is asked for.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = area.left;
+    hints.y = area.top;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints(display_, window, &hints);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+}
+
+void X11Canvas::destroyWindow(VzWindowId window) {
+    if (!display_ || window == VZ_NO_WINDOW || window == VZ_INVALID_WINDOW)
+        return;
+    if (gcWindow_ == window)
+        dropWindowResources();
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+} // namespace vz
