@@ -69,16 +69,17 @@ int WriteGrayBmp(const std::filesystem::path& path, std::uint8_t* pixels, int wi
         entry[3] = 255;
     }
 
-    // Create the file before touching the caller's pixels: an unwritable folder leaves them alone.
     const std::filesystem::path temp = path.string() + ".part" + std::to_string(::getpid());
     std::FILE* out = std::fopen(temp.c_str(), "wb");
     if (!out)
         return 0;
-    if (enhancementSwitch.load() != 0)
-        for (std::size_t i = 0; i < w * h; ++i)
-            pixels[i] = enhanceGrey(pixels[i]);
-    for (std::size_t row = 0; row < h; ++row)
-        std::copy(pixels + (h - 1 - row) * w, pixels + (h - row) * w, f + 1078 + row * stride);
+    const bool enhance = enhancementSwitch.load() != 0;
+    for (std::size_t row = 0; row < h; ++row) {
+        const std::uint8_t* from = pixels + (h - 1 - row) * w;
+        std::uint8_t* to = f + 1078 + row * stride;
+        for (std::size_t x = 0; x < w; ++x)
+            to[x] = enhance ? enhanceGrey(from[x]) : from[x];
+    }
 
     bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     ok = std::fclose(out) == 0 && ok;
@@ -91,6 +92,10 @@ int WriteGrayBmp(const std::filesystem::path& path, std::uint8_t* pixels, int wi
         std::filesystem::remove(temp, ec);
         return 0;
     }
+    // Callers show the frame they handed in: it carries the curve only once the file does.
+    if (enhance)
+        for (std::size_t i = 0; i < w * h; ++i)
+            pixels[i] = enhanceGrey(pixels[i]);
     return 1;
 }
 
