@@ -40,6 +40,12 @@ struct Model {
     // Stream.
     bool streaming = false;
     std::vector<std::uint8_t> picture;  // kSensorSide x kSensorSide
+    // A sequence of pictures played in place of `picture`, one per framesPerPicture frames.
+    std::vector<std::vector<std::uint8_t>> sequence;
+    int framesPerPicture = 1;
+    bool loop = false;
+    std::uint64_t sequenceFrames = 0;
+    std::size_t shown = 0;  // the sequence picture the unit holds
     int headerW = 0, headerH = 0;
     int intervalMs = 2;
     std::vector<std::uint8_t> unit;      // header packet and one frame
@@ -114,7 +120,9 @@ void defaults(Model& m) {
     m.streaming = false;
     m.picture.assign(static_cast<std::size_t>(kSensorSide) * kSensorSide, 0);
     for (std::size_t i = 0; i < m.picture.size(); ++i)  // a light, slightly uneven glass
-        m.picture[i] = static_cast<std::uint8_t>(236 + (i * 2654435761u >> 29));
+        m.picture[i] = static_cast<std::uint8_t>(236 + (static_cast<std::uint32_t>(i) * 2654435761u >> 29));
+    m.sequence.clear();
+    m.sequenceFrames = 0;
     m.headerW = m.headerH = 0;
     m.intervalMs = 2;
     m.unit.clear();
@@ -124,15 +132,51 @@ void defaults(Model& m) {
     m.log.clear();
 }
 
+void startSequence(Model& m, std::vector<std::vector<std::uint8_t>> pictures, int framesPerPicture, bool loop) {
+    m.sequence = std::move(pictures);
+    m.framesPerPicture = std::max(1, framesPerPicture);
+    m.loop = loop;
+    m.sequenceFrames = 0;
+    m.shown = 0;
+    m.dirty = true;
+}
+
+// The try-out hook: a roll played over and over at a pace a person can follow.
+void applyPlayHook(Model& m) {
+    const char* play = std::getenv("VIDAZO_SCANSIM_PLAY");
+    if (!play || std::strcmp(play, "roll") != 0)
+        return;
+    startSequence(m, syntheticRoll(), 1, true);
+    m.intervalMs = 40;
+}
+
 Model& ready() {
     static std::once_flag once;
-    std::call_once(once, [] { defaults(model()); });
+    std::call_once(once, [] {
+        defaults(model());
+        applyPlayHook(model());
+    });
     return model();
+}
+
+// The picture on the glass for the next frame.
+const std::vector<std::uint8_t>& currentPicture(Model& m) {
+    if (m.sequence.empty())
+        return m.picture;
+    std::uint64_t index = m.sequenceFrames / static_cast<std::uint64_t>(m.framesPerPicture);
+    if (index >= m.sequence.size())
+        index = m.loop ? index % m.sequence.size() : m.sequence.size() - 1;
+    ++m.sequenceFrames;
+    if (index != m.shown)
+        m.dirty = true;
+    m.shown = static_cast<std::size_t>(index);
+    return m.sequence[m.shown];
 }
 
 void renderUnit(Model& m) {
     m.position = 0;
     ++m.frames;
+    const std::vector<std::uint8_t>& picture = currentPicture(m);
     if (!m.dirty && !m.unit.empty())
         return;  // the picture and the window are unchanged: the same frame again
     m.dirty = false;
@@ -146,7 +190,7 @@ void renderUnit(Model& m) {
     std::uint8_t* out = m.unit.data() + kPacketBytes;
     for (int y = 0; y < m.winH; ++y)  // the window lies inside the sensor
         std::memcpy(out + static_cast<std::size_t>(y) * m.winW,
-                    m.picture.data() + static_cast<std::size_t>(m.winY + y) * kSensorSide + m.winX, m.winW);
+                    picture.data() + static_cast<std::size_t>(m.winY + y) * kSensorSide + m.winX, m.winW);
 }
 
 bool memoryRange(const Model& m, std::uint32_t address, std::size_t length) {
@@ -424,12 +468,23 @@ void setPicture(const std::uint8_t* grey, int width, int height) {
     WITH_MODEL;
     if (!grey || width <= 0 || height <= 0)
         return;
+    m.sequence.clear();
     for (int y = 0; y < kSensorSide; ++y)
         for (int x = 0; x < kSensorSide; ++x)
             m.picture[static_cast<std::size_t>(y) * kSensorSide + x] =
                 grey[static_cast<std::size_t>(y * height / kSensorSide) * width + x * width / kSensorSide];
     m.dirty = true;
 }
+bool playPictures(std::vector<std::vector<std::uint8_t>> pictures, int framesPerPicture, bool loop) {
+    const std::size_t side = static_cast<std::size_t>(kSensorSide) * kSensorSide;
+    if (pictures.empty() || std::any_of(pictures.begin(), pictures.end(),
+                                        [side](const auto& p) { return p.size() != side; }))
+        return false;
+    WITH_MODEL;
+    startSequence(m, std::move(pictures), framesPerPicture, loop);
+    return true;
+}
+std::uint64_t sequenceFramesShown() { WITH_MODEL; return m.sequence.empty() ? 0 : m.sequenceFrames; }
 void setHeaderGeometry(int width, int height) {
     WITH_MODEL;
     m.headerW = width;

@@ -1,7 +1,9 @@
 // The simulated scanner: a scanner model behind the driver's link interface, for tests.
 //
 // Selecting it: set VIDAZO_SCANCORE_LINK=sim in the environment before scancore is first
-// used; scancore then loads libscansim.so from its own folder (the program folder). Link the
+// used; scancore then loads libscansim.so from its own folder (the program folder). With
+// VIDAZO_SCANSIM_PLAY=roll as well, the model starts out playing syntheticRoll() over and
+// over (40 ms between frames), so the program can be tried without a scanner. Link the
 // test against scansim to drive the model through the functions below: both then share the
 // one loaded copy. Two processes that should share the process count of the scanner set the
 // same VIDAZO_SCANSIM_SESSION; without it every process has its own.
@@ -50,6 +52,20 @@ VZ_EXPORT void setRangesAvailable(bool available);
 VZ_EXPORT void failRequest(int request, bool fail);
 // The picture on the sensor: scaled to the sensor's 704 x 704 by nearest neighbour.
 VZ_EXPORT void setPicture(const std::uint8_t* grey, int width, int height);
+// Plays sensor pictures (kSensorSide x kSensorSide each; others are refused) one after
+// another, `framesPerPicture` stream frames each; after the last picture the sequence starts
+// again when `loop`, else the last one stays. setPicture and reset end the sequence.
+VZ_EXPORT bool playPictures(std::vector<std::vector<std::uint8_t>> pictures, int framesPerPicture, bool loop);
+// How many stream frames the current sequence has shown so far.
+VZ_EXPORT std::uint64_t sequenceFramesShown();
+// A made-up print: rings about 9 pixels apart inside a finger outline (centre 352, 360,
+// half axes 200 and 260) on the light glass; a sensor picture.
+VZ_EXPORT std::vector<std::uint8_t> syntheticPrint();
+// One rolled press of that finger, as sensor pictures: four of empty glass, then a contact
+// strip 150 pixels wide crossing the finger from left to right in steps of 12 pixels
+// (showing syntheticPrint() where it touches), then four of empty glass (the finger lifted).
+VZ_EXPORT std::vector<std::vector<std::uint8_t>> syntheticRoll();
+
 // Header packets carry this width and height instead of the window's (0, 0: the truth).
 VZ_EXPORT void setHeaderGeometry(int width, int height);
 // Pause between frames of the stream, in ms (default 2).
