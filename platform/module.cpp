@@ -116,4 +116,14 @@ fs::path folderOfAddress(const void* address) {
     return (ec ? file : canonical).parent_path();
 }
 
+void* loadedDependency(const void* anchor, const std::string& fileName) {
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+        return nullptr;
+    const fs::path folder = folderOfAddress(anchor);
+    if (!folder.empty())
+        if (void* handle = ::dlopen((folder / fileName).c_str(), RTLD_NOW | RTLD_NOLOAD))
+            return handle;
+    return ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
 } // namespace vz

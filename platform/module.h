@@ -47,4 +47,10 @@ private:
 // The folder of the executable or library that holds `address` (empty when unknown).
 std::filesystem::path folderOfAddress(const void* address);
 
+// A new reference to `fileName` when it is already loaded, looked for the way
+// openBeside() would find it: the copy in the folder of the library holding `anchor`
+// first, then by plain name. Never loads anything; null when not loaded. The caller
+// releases it with dlclose.
+void* loadedDependency(const void* anchor, const std::string& fileName);
+
 } // namespace vz
