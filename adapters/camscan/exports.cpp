@@ -43,12 +43,11 @@ struct Interface {
     bool channelValid(int ch) const { return initialised && ch >= 0 && ch < channelCount; }
 };
 
-Interface& state()
-{
-    // Never destroyed: the unload handler still closes the camera through it.
-    static Interface* instance = new Interface;
-    return *instance;
-}
+// Made by the load handler and destroyed by the unload handler, which still
+// closes the camera through it.
+Interface* instance = nullptr;
+
+Interface& state() { return *instance; }
 
 void copyText(char* target, std::size_t capacity, const char* text)
 {
@@ -58,6 +57,7 @@ void copyText(char* target, std::size_t capacity, const char* text)
 
 __attribute__((constructor)) void bindCameraSdk()
 {
+    instance = new Interface;
     Interface& s = state();
     if (s.binding.bind(reinterpret_cast<const void*>(&bindCameraSdk)))
         s.session = CameraSession(&s.binding.sdk());
@@ -69,11 +69,15 @@ __attribute__((constructor)) void bindCameraSdk()
 __attribute__((destructor)) void closeCameraAtUnload()
 {
     Interface& s = state();
-    std::lock_guard guard(s.lock);
-    s.session.close();
-    s.clear();
-    s.session = CameraSession(nullptr);
-    s.binding.unbind();
+    {
+        std::lock_guard guard(s.lock);
+        s.session.close();
+        s.clear();
+        s.session = CameraSession(nullptr);
+        s.binding.unbind();
+    }
+    delete instance;
+    instance = nullptr;
 }
 
 // Runs `body` under the lock for a valid channel of an initialised interface.

@@ -288,7 +288,7 @@ TEST_F(CamscanTest, CloseClosesTheCameraOnce)
 
 TEST(CamscanUnload, UnloadClosesAnOpenCamera)
 {
-    auto install = CamscanInstall::create(true);
+    auto install = CamscanInstall::create();
     ASSERT_TRUE(install->complete) << install->camscan.error();
     install->sdk.reset();
     ASSERT_EQ(install->api.Init(), LIVESCAN_SUCCESS);

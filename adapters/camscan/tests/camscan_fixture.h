@@ -12,7 +12,7 @@ namespace camscan::testing {
 
 class CamscanTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { install_ = CamscanInstall::create(true).release(); }
+    static void SetUpTestSuite() { install_ = CamscanInstall::create().release(); }
     static void TearDownTestSuite()
     {
         delete install_;

@@ -8,14 +8,15 @@ namespace fs = std::filesystem;
 
 const char* builtCamscanFile() { return CAMSCAN_LIBRARY_FILE; }
 
-std::unique_ptr<CamscanInstall> CamscanInstall::create(bool withSdk)
+std::unique_ptr<CamscanInstall> CamscanInstall::create(Sdk sdk)
 {
     auto install = std::make_unique<CamscanInstall>();
     const fs::path folder = install->folder.path();
     fs::copy_file(CAMSCAN_LIBRARY_FILE, folder / "libcamscan.so");
     bool complete = true;
-    if (withSdk) {
-        fs::copy_file(CAMSCAN_FAKE_SDK_FILE, folder / MVC_SDK_FILE_NAME);
+    if (sdk != Sdk::Missing) {
+        fs::copy_file(sdk == Sdk::Complete ? CAMSCAN_FAKE_SDK_FILE : CAMSCAN_INCOMPLETE_SDK_FILE,
+                      folder / MVC_SDK_FILE_NAME);
         install->fakeSdk = vz::Module::open((folder / MVC_SDK_FILE_NAME).string());
 #define CAMSCAN_BIND_CONTROL(field, name)                                                                \
     install->sdk.field = install->fakeSdk.function<decltype(FakeCameraSdk::field)>("FakeMvc_" #name); \

@@ -31,8 +31,9 @@ struct CamscanInstall {
     FakeCameraSdk sdk{};
     bool complete = false;  // every export and control entry was found
 
+    enum class Sdk { Complete, Incomplete, Missing };
     // The SDK is loaded first so that the test can script it before camscan binds it.
-    static std::unique_ptr<CamscanInstall> create(bool withSdk);
+    static std::unique_ptr<CamscanInstall> create(Sdk sdk = Sdk::Complete);
 };
 
 // The camscan library as built.

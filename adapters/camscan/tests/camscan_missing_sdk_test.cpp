@@ -1,5 +1,6 @@
-// camscan without the camera SDK beside it or on the library path: it loads, says
-// so once through the library message sink, and every Init finds no device.
+// camscan without a usable camera SDK (none beside it or on the library path, or one
+// that lacks an entry point): it loads, says so once through the library message
+// sink, and every Init finds no device.
 #include "adapters/camscan/tests/camscan_install.h"
 #include "library_message.h"
 
@@ -34,13 +35,15 @@ extern "C" VZ_EXPORT void VzLibraryMessage(const char* text, const char* caption
     messages().push_back({text, caption, icon});
 }
 
-TEST(CamscanWithoutSdk, LoadsAndFindsNoDevice)
+class CamscanWithoutSdk : public ::testing::TestWithParam<CamscanInstall::Sdk> {};
+
+TEST_P(CamscanWithoutSdk, LoadsAndFindsNoDevice)
 {
     {
         std::lock_guard guard(messagesLock);
         messages().clear();
     }
-    auto install = CamscanInstall::create(false);
+    auto install = CamscanInstall::create(GetParam());
     ASSERT_TRUE(install->complete) << install->camscan.error();
     {
         std::lock_guard guard(messagesLock);
@@ -57,9 +60,19 @@ TEST(CamscanWithoutSdk, LoadsAndFindsNoDevice)
         EXPECT_EQ(api.GetFPRawData(0, image), LIVESCAN_ERROR_NOT_INITIALIZED);
         EXPECT_EQ(api.Close(), LIVESCAN_SUCCESS);
     }
+    // An SDK that was found but not taken is never called.
+    if (install->sdk.calls) {
+        EXPECT_EQ(install->sdk.calls("Init"), 0);
+    }
     char text[LIVESCAN_ERROR_TEXT_SIZE];
     EXPECT_EQ(api.GetErrorInfo(LIVESCAN_ERROR_NO_DEVICE, text), LIVESCAN_SUCCESS);
     EXPECT_STREQ(text, "初始化的时候，检测到设备不存在!");
     std::lock_guard guard(messagesLock);
     EXPECT_EQ(messages().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(MissingOrIncomplete, CamscanWithoutSdk,
+                         ::testing::Values(CamscanInstall::Sdk::Missing, CamscanInstall::Sdk::Incomplete),
+                         [](const auto& info) {
+                             return info.param == CamscanInstall::Sdk::Missing ? "Missing" : "Incomplete";
+                         });

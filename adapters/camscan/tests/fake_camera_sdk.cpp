@@ -1,5 +1,6 @@
 // A scripted stand-in for the camera SDK: queued results and frames, call counts,
-// the handles it gave out and the capture block it was handed.
+// the handles it gave out and the capture block it was handed. Built a second time
+// without MV_Usb2Uninit (FAKE_WITHOUT_UNINIT).
 #include "adapters/camscan/camera_sdk.h"
 
 #include <algorithm>
@@ -37,8 +38,8 @@ struct Script {
 
 Script& script()
 {
-    static Script* s = new Script;
-    return *s;
+    static Script s;
+    return s;
 }
 
 // Counts the call and takes its scripted result; the caller holds the lock.
@@ -116,6 +117,7 @@ VZ_EXPORT int VZ_CALL MV_Usb2GetRawData(MvcHandle handle, MvcCaptureParams* para
     return result;
 }
 
+#ifndef FAKE_WITHOUT_UNINIT
 VZ_EXPORT int VZ_CALL MV_Usb2Uninit(MvcHandle* handle)
 {
     Script& s = script();
@@ -127,6 +129,7 @@ VZ_EXPORT int VZ_CALL MV_Usb2Uninit(MvcHandle* handle)
     }
     return result;
 }
+#endif
 
 // Control side (fake_camera_sdk.h).
 VZ_EXPORT void FakeMvc_Reset()
@@ -238,4 +241,6 @@ VZ_EXPORT int FakeMvc_ParamsChangedDuringRead()
 static_assert(std::is_same_v<decltype(&MV_Usb2Init), MV_Usb2InitFn>);
 static_assert(std::is_same_v<decltype(&MV_Usb2SetBw), MV_Usb2SetBwFn>);
 static_assert(std::is_same_v<decltype(&MV_Usb2GetRawData), MV_Usb2GetRawDataFn>);
+#ifndef FAKE_WITHOUT_UNINIT
 static_assert(std::is_same_v<decltype(&MV_Usb2Uninit), MV_Usb2UninitFn>);
+#endif
