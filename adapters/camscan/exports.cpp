@@ -43,8 +43,7 @@ struct Interface {
     bool channelValid(int ch) const { return initialised && ch >= 0 && ch < channelCount; }
 };
 
-// Made by the load handler and destroyed by the unload handler, which still
-// closes the camera through it.
+// Made at load, freed at unload once the camera is closed.
 Interface* instance = nullptr;
 
 Interface& state() { return *instance; }
@@ -62,7 +61,7 @@ __attribute__((constructor)) void bindCameraSdk()
     if (s.binding.bind(reinterpret_cast<const void*>(&bindCameraSdk)))
         s.session = CameraSession(&s.binding.sdk());
     else
-        vz::libraryMessage(std::string("找不到摄像头模块库 " MVC_SDK_FILE_NAME ": ") + s.binding.error(),
+        vz::libraryMessage(std::string("无法加载摄像头模块库 " MVC_SDK_FILE_NAME ": ") + s.binding.error(),
                            "camscan", VZ_MESSAGE_ICON_ERROR);
 }
 
