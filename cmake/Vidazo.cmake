@@ -37,8 +37,10 @@ function(vidazo_test name)
   foreach(kind ${ARG_SANITIZE})
     add_dependencies(${kind}_tests ${name})
   endforeach()
+  # One label naming every sanitizer ("asan-tsan"): a list would not survive test discovery.
+  string(REPLACE ";" "-" label "${ARG_SANITIZE}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 LABELS "${ARG_SANITIZE}")
+                       PROPERTIES TIMEOUT 300 LABELS "${label}")
 endfunction()
 
 # What the toolchain offers for the sanitized and fuzzed test programs.
