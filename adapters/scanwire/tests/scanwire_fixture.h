@@ -1,0 +1,40 @@
+// Shared set-up of the tests over the real scancore with the simulated scanner: the
+// simulated link selected before scancore is loaded, private config and runtime folders,
+// one scanner in a sysfs fixture tree, and a closed connection around every test.
+#pragma once
+
+#include "adapters/scanwire/tests/sysfs_tree.h"
+#include "scancore/sim/scansim.h"
+#include "scanwire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace scanwiretest {
+
+constexpr int kSide = scansim::kSensorSide;
+
+// A sensor picture: dark left half, light right half, a mid-grey band across the top.
+std::vector<std::uint8_t> halvesPicture();
+bool allWhite(const std::vector<std::uint8_t>& frame);
+// Whether the roll test's relay and stitcher are built beside the library.
+bool mosaicRelayBuilt();
+
+class ScanwireTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Fp_Init on device 0 without a display; the record it filled.
+    ScanwireDeviceRecord open(VzWindowId window = SCANWIRE_NO_DISPLAY, ScanwireRect rect = {0, 0, 256, 360});
+    // The next frame of the open connection (empty on time-out).
+    std::vector<std::uint8_t> frame();
+    int lastError();
+
+    std::unique_ptr<SysfsTree> sysfs;
+    ScanwireDeviceRecord record{};
+};
+
+} // namespace scanwiretest
