@@ -4,12 +4,16 @@
    Target missing: the target (libscancore.so, librollmix.so) is a link-time
    dependency of the relay, searched in the relay's own folder first ($ORIGIN, as
    DT_RPATH so that it wins over LD_LIBRARY_PATH) and then by the default library
-   search. Without it dlopen of the relay fails: the relay refuses to load.
+   search. Without it dlopen of the relay fails: the relay refuses to load. None of
+   the relay's code runs then, so the host's failed dlopen is the only report.
 
    Target found but lacking a required name: a constructor cannot fail dlopen, so the
-   relay loads but stays unbound. It reports "Load function error" through the
-   library message sink (library_message.h), keeps no entry point, and every one of
-   its forwarders returns the relay's unbound code below without calling anything.
+   relay loads but stays unbound. It reports through the library message sink
+   (library_message.h) with the error icon: the live-scan relay "Load function error"
+   with an empty caption, the mosaic relay "rollmix.dll not found" with the caption
+   "Error". It keeps no entry point, and every one of its forwarders returns the
+   relay's unbound code below without calling anything.
+
    The relays export nothing beyond their interface names, so a host asks the
    version query right after loading:
 
@@ -17,6 +21,9 @@
      libmcrelay.so: MOSAIC_GetVersion()   == MCRELAY_UNBOUND  means unbound
 
    and treats an unbound relay as one that did not load (it closes it again).
+
+   The relay holds its target for its life: unloading the relay releases it, and the
+   target unloads, running its own teardown, once nothing else holds it.
 
    Optional names of the live-scan relay, and its four unchecked names, return
    LIVESCAN_ERROR_NOT_IMPLEMENTED (-3) when the target lacks them. */
