@@ -1,0 +1,445 @@
+// The four families of outside libraries through the capture station, each over its
+// scripted fake: what reaches the work image and the picture, the calls made, every
+// failure message, and capture threads stopped before their libraries go.
+#include "capture/multilibrary/source_texts.h"
+#include "capture/multilibrary/tests/station_fixture.h"
+#include "capture/relay/gray_bmp.h"
+
+#include "scancore/sim/scansim.h"
+
+#include <QImage>
+
+namespace fs = std::filesystem;
+using namespace multilibrary_test;
+using vz::MessageIcon;
+using vz::capture::GreyFrame;
+namespace texts = vz::capture::texts;
+
+namespace {
+
+GreyFrame readGrey(const fs::path& file)
+{
+    QImage image(QString::fromStdString(file.string()), "BMP");
+    GreyFrame frame;
+    if (image.isNull())
+        return frame;
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    frame.width = image.width();
+    frame.height = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        frame.pixels.insert(frame.pixels.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
+    return frame;
+}
+
+GreyFrame greyOf(const QImage& shown)
+{
+    GreyFrame frame{shown.width(), shown.height(), {}};
+    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        frame.pixels.insert(frame.pixels.end(), grey.constScanLine(y), grey.constScanLine(y) + grey.width());
+    return frame;
+}
+
+GreyFrame mirrored(GreyFrame f)
+{
+    for (int y = 0; y < f.height; ++y)
+        std::reverse(f.pixels.begin() + y * f.width, f.pixels.begin() + (y + 1) * f.width);
+    return f;
+}
+
+GreyFrame flipped(GreyFrame f)
+{
+    vz::capture::flipRows(f);
+    return f;
+}
+
+GreyFrame turned(GreyFrame f)
+{
+    std::reverse(f.pixels.begin(), f.pixels.end());
+    return f;
+}
+
+bool samePixels(const GreyFrame& a, const GreyFrame& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// A header that claims 5000 x 5000 pixels in a file of a few bytes.
+std::vector<std::uint8_t> hugeHeaderFile()
+{
+    GreyFrame small{4, 4, std::vector<std::uint8_t>(16, 9)};
+    std::vector<std::uint8_t> file(1078 + 16, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    file[10] = 0x36;
+    file[11] = 0x04;
+    file[14] = 40;
+    const std::uint32_t side = 5000;
+    for (int i = 0; i < 4; ++i) {
+        file[18 + i] = static_cast<std::uint8_t>(side >> (8 * i));
+        file[22 + i] = static_cast<std::uint8_t>(side >> (8 * i));
+    }
+    file[26] = 1;
+    file[28] = 8;
+    return file;
+}
+
+} // namespace
+
+// ---- scanner setting 0 -------------------------------------------------------------
+
+TEST_F(StationTest, SensorFramesBecomeTheWorkImageAndThePicture)
+{
+    zkfpCap.setValue("width", 300);
+    zkfpCap.setValue("height", 400);
+    const GreyFrame frame = patternFrame(300, 400, 5);
+    zkfpCap.pushFrame(frame);
+    auto station = makeStation(0);
+    station->open();
+    ASSERT_TRUE(station->capturing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+    EXPECT_TRUE(samePixels(greyOf(station->shownImage()), frame));
+    EXPECT_TRUE(samePixels(readGrey(station->workImage()), frame));
+    station->close();
+    EXPECT_EQ(zkfpCap.calls(),
+              (std::vector<std::string>{"sensorInit", "sensorOpen 0", "sensorGetVersion 64",
+                                        "sensorGetParameterEx 1 64", "sensorGetParameterEx 2 64", "sensorClose",
+                                        "sensorFree"}));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(StationTest, SensorSetUpFailures)
+{
+    struct Case {
+        const char* what;
+        std::function<void(StationTest&)> script;
+        std::vector<ShownMessage> shown;
+        std::vector<std::string> calls;
+    };
+    const ShownMessage reasons{texts::kOpenSensorReasons, kApp, MessageIcon::Warning};
+    const std::vector<Case> cases = {
+        {"library missing", [](StationTest& t) { t.files.zkfpCap = missingLibrary(); },
+         {{texts::kLoadZkfpCapFailed, kApp, MessageIcon::Warning}, reasons}, {}},
+        {"a name it calls is missing",
+         [](StationTest& t) { t.files.zkfpCap = (vz::programFolder() / "fake_zkfpcap_partial.so").string(); },
+         {{texts::kLoadZkfpCapFailed, kApp, MessageIcon::Warning}, reasons}, {}},
+        {"init fails", [](StationTest& t) { t.zkfpCap.queueResult("sensorInit", -1); }, {reasons}, {"sensorInit"}},
+        {"no sensor", [](StationTest& t) { t.zkfpCap.queueResult("sensorOpen", 0); },
+         {{texts::kOpenSensorFailed, kApp, MessageIcon::Warning}, reasons}, {"sensorInit", "sensorOpen 0", "sensorFree"}},
+        {"5000 x 5000 image",
+         [](StationTest& t) {
+             t.zkfpCap.setValue("width", 5000);
+             t.zkfpCap.setValue("height", 5000);
+         },
+         {reasons},
+         {"sensorInit", "sensorOpen 0", "sensorGetVersion 64", "sensorGetParameterEx 1 64",
+          "sensorGetParameterEx 2 64", "sensorClose", "sensorFree"}},
+        {"zero width", [](StationTest& t) { t.zkfpCap.setValue("width", 0); }, {reasons},
+         {"sensorInit", "sensorOpen 0", "sensorGetVersion 64", "sensorGetParameterEx 1 64",
+          "sensorGetParameterEx 2 64", "sensorClose", "sensorFree"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFailing(0, zkfpCap, c.script);
+        EXPECT_EQ(messages(), c.shown);
+        EXPECT_EQ(zkfpCap.calls(), c.calls);
+        EXPECT_EQ(zkfpCap.counts("sensorCapture"), 0);
+    }
+}
+
+TEST_F(StationTest, CloseWhileTheSensorBlocksInCaptureWaitsForTheThread)
+{
+    zkfpCap.pushFrame(patternFrame(300, 400));
+    zkfpCap.setBlocking(true);
+    auto station = makeStation(0);
+    station->open();
+    ASSERT_TRUE(zkfpCap.waitInside());
+    station->close();
+    EXPECT_EQ(zkfpCap.violations(), 0) << "the sensor was released under a running capture";
+    const auto calls = zkfpCap.calls();
+    EXPECT_EQ(calls.back(), "sensorFree");
+}
+
+TEST_F(StationTest, CloseWhileFramesPourInNeverWaitsOnTheGuiThread)
+{
+    // The GUI thread does not take frames while it closes: a capture thread that waited for
+    // it would never end.
+    zkfpCap.pushFrame(patternFrame(300, 400));
+    auto station = makeStation(0);
+    station->open();
+    ASSERT_TRUE(zkfpCap.waitCount("sensorCapture", 50));
+    station->close();
+    EXPECT_EQ(zkfpCap.violations(), 0);
+}
+
+// ---- scanner settings 1 and 4 --------------------------------------------------------
+
+TEST_F(StationTest, EngineImagesAreTurnedIntoTheWorkImage)
+{
+    for (int setting : {1, 4}) {
+        SCOPED_TRACE(setting);
+        zkfpEngX.reset();
+        const GreyFrame frame = patternFrame(257, 300, setting);
+        zkfpEngX.pushFrame(frame);
+        auto station = makeStation(setting);
+        station->open();
+        ASSERT_TRUE(station->capturing());
+        EXPECT_TRUE(station->usesControlPictureSize());
+        zkfpEngX.fire();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+        EXPECT_TRUE(samePixels(readGrey(station->workImage()), turned(frame)));
+        EXPECT_TRUE(samePixels(greyOf(station->shownImage()), turned(frame)));
+        station->close();
+        EXPECT_EQ(zkfpEngX.calls(), (std::vector<std::string>{"create", "invoke 9", "invoke 26", "put 53=550",
+                                                              "put 52=500", "invoke 22", "destroy"}));
+        EXPECT_TRUE(strayFiles().empty()) << "the control's temporary file is removed";
+        fs::remove(station->workImage());
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(StationTest, EngineFailures)
+{
+    const std::vector<ShownMessage> shown{{texts::kEngineInitFailed, kApp, MessageIcon::Warning}};
+    {
+        files.zkfpEngX = missingLibrary();
+        auto station = makeStation(1);
+        station->open();
+        EXPECT_FALSE(station->capturing());
+        EXPECT_EQ(messages(), shown);
+    }
+    ui.calls.clear();
+    files.zkfpEngX = zkfpEngX.path();
+    zkfpEngX.queueResult("invoke 26", 1);
+    auto station = makeStation(4);
+    station->open();
+    EXPECT_FALSE(station->capturing());
+    EXPECT_EQ(messages(), shown);
+    EXPECT_EQ(zkfpEngX.calls(), (std::vector<std::string>{"create", "invoke 9", "invoke 26", "destroy"}));
+}
+
+TEST_F(StationTest, BitmapsWithHeadersOutOfBoundsNeverReachTheWorkImage)
+{
+    const GreyFrame first = patternFrame(64, 80);
+    zkfpEngX.pushFrame(first);
+    auto station = makeStation(1);
+    station->open();
+    zkfpEngX.fire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+    const std::string before = vz::test::readBytes(station->workImage());
+
+    zkfpEngX.pushFile(hugeHeaderFile());
+    zkfpEngX.fire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zkfpEngX.counts("invoke 22") >= 2; }, 5000));
+    station->close();
+    EXPECT_EQ(vz::test::readBytes(station->workImage()), before);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+// ---- scanner setting 2 ----------------------------------------------------------------
+
+TEST_F(StationTest, SamplesAreTurnedIntoTheWorkImage)
+{
+    const GreyFrame frame = patternFrame(150, 201, 3);
+    dpfp.pushFrame(frame);
+    auto station = makeStation(2);
+    station->open();
+    ASSERT_TRUE(station->capturing());
+    dpfp.fire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+    EXPECT_TRUE(samePixels(readGrey(station->workImage()), turned(frame)));
+    station->close();
+    EXPECT_EQ(dpfp.calls(),
+              (std::vector<std::string>{"DPFPInit", "FX_init", "MC_init", "FX_createContext", "MC_createContext",
+                                        "MC_getSettings", "DPFPCreateAcquisition 2 4 1025", "DPFPStartAcquisition",
+                                        "DPFPStopAcquisition", "DPFPDestroyAcquisition", "FX_closeContext",
+                                        "MC_closeContext"}));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(StationTest, EnrollmentSetUpFailuresStayInsideTheDialog)
+{
+    const QString caption = texts::kEnrollmentCaption;
+    struct Case {
+        const char* what;
+        std::function<void(StationTest&)> script;
+        QString text;
+        std::vector<std::string> closes;
+    };
+    const std::vector<Case> cases = {
+        {"extraction library missing", [](StationTest& t) { t.files.dpFeatureExtraction = missingLibrary(); },
+         texts::kLoadDpfpFailed, {}},
+        {"matching library missing", [](StationTest& t) { t.files.dpMatching = missingLibrary(); },
+         texts::kLoadDpfpFailed, {}},
+        {"no extraction context", [](StationTest& t) { t.dpfp.queueResult("FX_createContext", 5); },
+         texts::kNoExtractionContext, {}},
+        {"no matching context", [](StationTest& t) { t.dpfp.queueResult("MC_createContext", 5); },
+         texts::kNoMatchingContext, {"FX_closeContext"}},
+        {"no settings", [](StationTest& t) { t.dpfp.queueResult("MC_getSettings", 5); }, texts::kNoEnrollmentSettings,
+         {"FX_closeContext", "MC_closeContext"}},
+        {"absurd settings", [](StationTest& t) { t.dpfp.setValue("featureSets", -3); }, texts::kNoEnrollmentSettings,
+         {"FX_closeContext", "MC_closeContext"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFailing(2, dpfp, c.script);
+        EXPECT_EQ(messages(), (std::vector<ShownMessage>{{c.text, caption, MessageIcon::Error}}));
+        std::vector<std::string> closes;
+        for (const auto& call : dpfp.calls())
+            if (call.find("close") != std::string::npos || call.find("Acquisition") != std::string::npos)
+                closes.push_back(call);
+        EXPECT_EQ(closes, c.closes);
+    }
+}
+
+TEST_F(StationTest, AnOversizedBitmapFromASampleIsRefused)
+{
+    dpfp.pushFrame(patternFrame(20, 20));
+    dpfp.pushFile(hugeHeaderFile());
+    auto station = makeStation(2);
+    station->open();
+    dpfp.fire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dpfp.counts("DPFPConvertSampleToBitmap") >= 2; }, 5000));
+    station->close();
+    EXPECT_FALSE(fs::exists(station->workImage()));
+    EXPECT_TRUE(station->shownImage().isNull());
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+// ---- scanner settings 6 and 7 -----------------------------------------------------------
+
+TEST_F(StationTest, LiveScanFramesAreMirroredOrStoredUpsideDown)
+{
+    struct Case {
+        int setting;
+        bool mirrorShown;
+        bool flipStored;
+    };
+    for (const Case c : {Case{6, true, false}, Case{7, false, true}}) {
+        SCOPED_TRACE(c.setting);
+        idFpr.reset();
+        const GreyFrame frame = patternFrame(256, 360, c.setting);
+        idFpr.pushFrame(frame);
+        auto station = makeStation(c.setting);
+        station->open();
+        ASSERT_TRUE(station->capturing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+        station->close();
+        EXPECT_TRUE(samePixels(greyOf(station->shownImage()), c.mirrorShown ? mirrored(frame) : frame));
+        EXPECT_TRUE(samePixels(readGrey(station->workImage()), c.flipStored ? flipped(frame) : frame));
+        const auto calls = idFpr.calls();
+        EXPECT_EQ(calls, (std::vector<std::string>{"LIVESCAN_Init", "LIVESCAN_GetCaptWindow", "FP_Begin", "FP_End",
+                                                   "LIVESCAN_Close"}));
+        fs::remove(station->workImage());
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(StationTest, TheBufferFollowsTheLibrarysCaptureWindow)
+{
+    // The library writes its whole capture window, larger than the scanner's own 256 x 360.
+    idFpr.setValue("windowWidth", 640);
+    idFpr.setValue("windowHeight", 640);
+    const GreyFrame frame = patternFrame(640, 640);
+    idFpr.pushFrame(frame);
+    auto station = makeStation(7);
+    station->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+    station->close();
+    EXPECT_TRUE(samePixels(readGrey(station->workImage()), flipped(frame)));
+}
+
+TEST_F(StationTest, LiveScanSetUpFailures)
+{
+    struct Case {
+        const char* what;
+        std::function<void(StationTest&)> script;
+        QString text;
+        std::vector<std::string> calls;  // what was opened is closed again
+    };
+    const std::vector<Case> cases = {
+        {"capture library missing", [](StationTest& t) { t.files.idFprCap = missingLibrary(); }, texts::kLoadIdFprFailed,
+         {}},
+        {"control library missing", [](StationTest& t) { t.files.idFpr = missingLibrary(); }, texts::kLoadIdFprFailed,
+         {}},
+        {"no capture window",
+         [](StationTest& t) { t.files.idFprCap = (vz::programFolder() / "fake_idfpr_partial.so").string(); },
+         texts::kLoadIdFprFailed, {}},
+        {"init fails", [](StationTest& t) { t.idFpr.queueResult("LIVESCAN_Init", -4); }, texts::kScannerInitFailed,
+         {"LIVESCAN_Init"}},
+        {"5000 x 5000 window",
+         [](StationTest& t) {
+             t.idFpr.setValue("windowWidth", 5000);
+             t.idFpr.setValue("windowHeight", 5000);
+         },
+         texts::kScannerInitFailed, {"LIVESCAN_Init", "LIVESCAN_GetCaptWindow", "LIVESCAN_Close"}},
+        {"control fails", [](StationTest& t) { t.idFpr.queueResult("FP_Begin", 0); }, texts::kControlInitFailed,
+         {"LIVESCAN_Init", "LIVESCAN_GetCaptWindow", "FP_Begin", "LIVESCAN_Close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFailing(6, idFpr, c.script);
+        EXPECT_EQ(messages(), (std::vector<ShownMessage>{{c.text, kApp, MessageIcon::Warning}}));
+        EXPECT_EQ(idFpr.counts("LIVESCAN_GetFPRawData"), 0);
+        EXPECT_EQ(idFpr.calls(), c.calls);
+    }
+}
+
+TEST_F(StationTest, CloseWhileTheLiveScanLibraryBlocksInCaptureWaitsForTheThread)
+{
+    idFpr.pushFrame(patternFrame(256, 360));
+    idFpr.setBlocking(true);
+    auto station = makeStation(6);
+    station->open();
+    ASSERT_TRUE(idFpr.waitInside());
+    station->close();
+    EXPECT_EQ(idFpr.violations(), 0);
+    EXPECT_EQ(idFpr.calls().back(), "LIVESCAN_Close");
+}
+
+TEST_F(StationTest, ScancoreWithTheSimulatedScannerServesAsTheCaptureLibrary)
+{
+    std::vector<std::uint8_t> picture(scansim::kSensorSide * scansim::kSensorSide);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint8_t>(60 + (i * 7 % 150));
+    scansim::reset();
+    scansim::setPicture(picture.data(), scansim::kSensorSide, scansim::kSensorSide);
+    files.idFprCap = (vz::programFolder() / "libscancore.so").string();
+    for (int setting : {6, 7}) {
+        SCOPED_TRACE(setting);
+        auto station = makeStation(setting);
+        station->open();
+        ASSERT_TRUE(station->capturing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 10000));
+        station->close();
+        const GreyFrame stored = readGrey(station->workImage());
+        EXPECT_EQ(stored.width, 640);
+        EXPECT_EQ(stored.height, 640);
+        EXPECT_TRUE(samePixels(greyOf(station->shownImage()), setting == 6 ? mirrored(stored) : flipped(stored)));
+        EXPECT_FALSE(scansim::streaming()) << "LIVESCAN_Close ran";
+        fs::remove(station->workImage());
+    }
+    EXPECT_GT(scansim::framesSent(), 0u);
+    EXPECT_TRUE(messages().empty());
+}
+
+// ---- the work image under the tone curve -------------------------------------------------
+
+TEST_F(StationTest, TheToneCurveChangesTheStoredImageNotThePicture)
+{
+    vz::capture::enhancementSwitch = 1;
+    const GreyFrame frame = patternFrame(256, 360);
+    idFpr.pushFrame(frame);
+    auto station = makeStation(6);
+    station->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 5000));
+    station->close();
+    vz::capture::enhancementSwitch = 0;
+    GreyFrame enhanced = frame;
+    for (auto& p : enhanced.pixels)
+        p = vz::capture::enhanceGrey(p);
+    EXPECT_TRUE(samePixels(readGrey(station->workImage()), enhanced));
+    EXPECT_TRUE(samePixels(greyOf(station->shownImage()), mirrored(frame)));
+}
