@@ -157,6 +157,8 @@ void SensorCapture::session()
 
 bool SensorCapture::waitForFinger()
 {
+    if (closing_.load())
+        return false;
     setState(State::WaitingForFinger);
     while (!closing_.load()) {
         if (readWorkFrame(raw_.data(), work_.data()) &&
