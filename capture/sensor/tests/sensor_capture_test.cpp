@@ -193,6 +193,22 @@ TEST_F(SensorCaptureTest, SamplePrintRolledAsAMovingStripComesBackWhole)
     EXPECT_LT(static_cast<double>(total) / count, 3.0);
 }
 
+// The reader of an ended roll may have filled the slot once more; the next roll begins
+// with a frame read after its own finger was seen, not with that one.
+TEST_F(SensorCaptureTest, NextRollStitchesOnlyFramesOfItsOwn)
+{
+    for (int roll = 0; roll < 3; ++roll) {
+        fake.queue(rawFromWork(ridgeWork(100, 300)), 1);   // the finger test
+        fake.queue(rawFromWork(ridgeWork(110, 310)), 2);
+        fake.queue(blankRaw(), 3);                         // lifted, and read on
+    }
+    SensorCapture capture(workImage(), 90, &recorder);
+    ASSERT_TRUE(capture.open());
+    capture.start();
+    ASSERT_TRUE(recorder.waitForState(State::WaitingForFinger, 4));
+    EXPECT_EQ(recorder.results(), (std::vector<int>{1, 1, 0, 1, 1, 0, 1, 1, 0}));
+}
+
 TEST_F(SensorCaptureTest, RollWhoseFirstStitchEndsItStillWritesOneWorkImage)
 {
     fake.queue(rawFromWork(ridgeWork(100, 300)), 1);
