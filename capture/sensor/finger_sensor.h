@@ -1,4 +1,4 @@
-/* The camera-sensor scanner library (libOgf.so): one sensor object opened, tuned and
+/* The camera-sensor scanner library (libogf.so): one sensor object opened, tuned and
    read frame by frame. Every function returns 1 on success and 0 on failure unless it
    says otherwise.
 

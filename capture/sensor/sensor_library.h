@@ -12,7 +12,7 @@
 namespace vz::capture {
 
 // Looked for beside the program first, then by the default library search.
-inline constexpr const char* kSensorLibraryFile = "libOgf.so";
+inline constexpr const char* kSensorLibraryFile = "libogf.so";
 // Tests name another file (one that is missing, say); an empty name restores the real one.
 void setSensorLibraryFileForTesting(const std::string& fileName);
 

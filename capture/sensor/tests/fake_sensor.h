@@ -1,4 +1,4 @@
-// The tests' handle on the fake sensor library: the same libOgf.so the capture binds
+// The tests' handle on the fake sensor library: the same libogf.so the capture binds
 // (from the test program's folder), scripted through its control names.
 #pragma once
 

@@ -1,4 +1,4 @@
-/* What the tests script in the fake sensor library (libOgf.so built from
+/* What the tests script in the fake sensor library (libogf.so built from
    fake_sensor.cpp): frames from memory or files played in order by the fake's own frame
    thread, a hold that keeps a read blocked, and a trace of the calls it received.
    Without a script the fake has no device: OGF_Open fails. */

@@ -1,13 +1,13 @@
 #include "capture/sensor/tests/fake_sensor.h"
 
-#include <cmath>
+#include "capture/sensor/sensor_library.h"
 
 namespace vz::capture::testing {
 
 FakeSensor::FakeSensor(bool deviceOpens)
 {
     static const int anchor = 0;
-    module_ = Module::openBeside(&anchor, "libOgf.so");
+    module_ = Module::openBeside(&anchor, kSensorLibraryFile);
     reset_ = module_.function<FAKE_OGF_Reset_Fn>("FAKE_OGF_Reset");
     queue_ = module_.function<FAKE_OGF_QueueFrame_Fn>("FAKE_OGF_QueueFrame");
     queueFile_ = module_.function<FAKE_OGF_QueueFrameFile_Fn>("FAKE_OGF_QueueFrameFile");

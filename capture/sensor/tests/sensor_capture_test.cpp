@@ -45,7 +45,7 @@ std::vector<std::uint8_t> workImagePixels(const std::filesystem::path& file)
 
 class SensorCaptureTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fake.loaded()) << "libOgf.so (the fake) not beside the test"; }
+    void SetUp() override { ASSERT_TRUE(fake.loaded()) << "libogf.so (the fake) not beside the test"; }
 
     std::filesystem::path workImage() const { return folder / "Finger.bmp"; }
 
@@ -72,7 +72,7 @@ TEST(WorkFrame, CutsRowsSixtyToThreeNinetyNineMirroredAndInverted)
 
 TEST_F(SensorCaptureTest, MissingLibraryShowsTheOpenFailureAndCapturesNothing)
 {
-    setSensorLibraryFileForTesting("libOgf-not-installed.so");
+    setSensorLibraryFileForTesting("libogf-not-installed.so");
     {
         SensorCapture capture(workImage(), 90, &recorder);
         EXPECT_FALSE(capture.open());
