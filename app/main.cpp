@@ -1,7 +1,15 @@
+#include "app/ui/library_messages.h"
 #include "app/ui/startup.h"
 #include "capture/capture_dialogs.h"
+#include "library_message.h"
 
 #include <QApplication>
+
+// The libraries find this in the program's global symbols when they have something to say.
+VZ_EXTERN_C VZ_EXPORT void VzLibraryMessage(const char* text, const char* caption, int icon)
+{
+    vz::app::showLibraryMessage(text, caption, icon);
+}
 
 int main(int argc, char** argv)
 {

@@ -25,7 +25,7 @@ void AppSettings::readDeviceSettings()
 {
     const Profile ini = Profile::load(settingsFile);
     cameraSetting = ini.value(kConfigSection, "摄像头", "1", kPathCapacity);
-    scannerSetting = ini.value(kConfigSection, "指纹仪", "1", kPathCapacity);
+    scannerSetting = ini.value(kConfigSection, "指纹仪", "3", kPathCapacity);
 }
 
 std::pair<std::string, std::string> AppSettings::mainServer() const

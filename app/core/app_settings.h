@@ -32,7 +32,9 @@ public:
     std::string recordRoot;
     std::string recordPrefix;
     std::string cameraSetting = "1";
-    std::string scannerSetting = "1";
+    // The live-scan family, whose driver is our own: the other families' maker libraries
+    // do not exist on this platform.
+    std::string scannerSetting = "3";
 
     // Sets the program folder and the settings file path built on it.
     void setProgramFolder(const std::filesystem::path& folder);

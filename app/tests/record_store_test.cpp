@@ -66,7 +66,7 @@ TEST_F(AppRecordStoreTest, NoSettingsFileUsesProgramFolderAndWritesNothing)
     auto c = start();
     EXPECT_EQ(settings.recordRoot, program().string());
     EXPECT_EQ(settings.recordPrefix, "默认");
-    EXPECT_EQ(settings.scannerSetting, "1");
+    EXPECT_EQ(settings.scannerSetting, "3");
     EXPECT_EQ(settings.cameraSetting, "1");
     EXPECT_TRUE(fs::is_directory(program() / "默认"));
     EXPECT_FALSE(fs::exists(settings.settingsFile));

@@ -5,6 +5,7 @@
 #include "app/core/startup_password.h"
 #include "app/ui/login_dialog.h"
 #include "app/ui/main_window.h"
+#include "capture/relay/relay_binding.h"
 #include "platform/paths.h"
 #include "platform/uiservices.h"
 
@@ -26,6 +27,7 @@ bool runLoginPage()
 int runMainWindow(MainController& controller)
 {
     CFingerDlg window(controller);
+    window.bindLiveScanRelay = [] { return vz::capture::LoadLiveScanRelay() == 1; };
     if (!window.initialise())
         return window.exitCode();
     window.exec();
