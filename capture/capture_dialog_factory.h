@@ -28,6 +28,7 @@ struct FingerCaptureRequest {
     int position = 0;          // place in the capture sequence, 0 to 9
     QString areaBasePath;      // work folder / finger name; the dialog writes "<base>_a.bmp" ...
     QString existingImage;     // "<base>_a.bmp"
+    QString recordFolder;      // the record being edited; a dialog that stores its own images copies them there
 };
 
 struct PhotoRequest {

@@ -106,14 +106,17 @@ std::optional<fs::path> workFolder(std::string* error) {
     return privateFolder(base.lexically_normal(), error);
 }
 
-std::optional<fs::path> configFolder(std::string* error) {
+namespace {
+
+// `variable` when it is absolute, else $HOME/`fallback`; created with its parents.
+std::optional<fs::path> userBaseFolder(const char* variable, const char* fallback, std::string* error) {
     fs::path base;
-    if (const char* config = envValue("XDG_CONFIG_HOME"); config && config[0] == '/') {
-        base = config;
+    if (const char* value = envValue(variable); value && value[0] == '/') {
+        base = value;
     } else if (const char* home = envValue("HOME")) {
-        base = fs::path(home) / ".config";
+        base = fs::path(home) / fallback;
     } else {
-        setError(error, "neither XDG_CONFIG_HOME nor HOME is set");
+        setError(error, std::string("neither ") + variable + " nor HOME is set");
         return std::nullopt;
     }
     std::error_code ec;
@@ -123,6 +126,16 @@ std::optional<fs::path> configFolder(std::string* error) {
         return std::nullopt;
     }
     return privateFolder((base / "vidazo").lexically_normal(), error);
+}
+
+} // namespace
+
+std::optional<fs::path> configFolder(std::string* error) {
+    return userBaseFolder("XDG_CONFIG_HOME", ".config", error);
+}
+
+std::optional<fs::path> dataFolder(std::string* error) {
+    return userBaseFolder("XDG_DATA_HOME", ".local/share", error);
 }
 
 std::optional<fs::path> twainFolder(std::string* error) {

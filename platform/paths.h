@@ -23,6 +23,10 @@ std::optional<std::filesystem::path> workFolder(std::string* error = nullptr);
 // $HOME/.config/vidazo; mode 0700, created when missing.
 std::optional<std::filesystem::path> configFolder(std::string* error = nullptr);
 
+// $XDG_DATA_HOME/vidazo (an absolute $XDG_DATA_HOME only), else
+// $HOME/.local/share/vidazo; mode 0700, created when missing.
+std::optional<std::filesystem::path> dataFolder(std::string* error = nullptr);
+
 // configFolder()/twain_32, mode 0700, created when missing.
 std::optional<std::filesystem::path> twainFolder(std::string* error = nullptr);
 

@@ -264,6 +264,7 @@ void MainController::captureFinger(int position)
         request.position = position;
         request.areaBasePath = q(base);
         request.existingImage = q(base.string() + "_a.bmp");
+        request.recordFolder = q(currentRecordFolder_);
 
         bool ok = false;
         if (request.family != capture::CaptureFamily::None) {
