@@ -3,7 +3,6 @@
 #include "capture/multilibrary/outside_library.h"
 #include "capture/multilibrary/source_texts.h"
 
-#include <chrono>
 
 namespace vz::capture {
 
@@ -49,33 +48,27 @@ bool IdFprSource::start(SourceHost& host)
         return false;
     }
     controlOpen_ = true;
-    stopEvent_.reset();
-    if (!thread_.start([this, &host](std::stop_token stop) { captureLoop(stop, host); })) {
+    buffer_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    if (!thread_.start([this, &host] { return poll(host); })) {
         release();
         return false;
     }
     return true;
 }
 
-void IdFprSource::captureLoop(std::stop_token stop, SourceHost& host)
+bool IdFprSource::poll(SourceHost& host)
 {
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    while (!stop.stop_requested()) {
-        api_.beginCapture(0);
-        const bool taken = api_.getRawData(0, buffer.data()) > 0;
-        if (taken)
-            host.frameCaptured(GreyFrame{width_, height_, buffer}, turn_);
-        api_.endCapture(0);
-        if (!taken)
-            stopEvent_.wait(std::chrono::milliseconds(5));
-    }
+    api_.beginCapture(0);
+    const bool taken = api_.getRawData(0, buffer_.data()) > 0;
+    if (taken)
+        host.frameCaptured(GreyFrame{width_, height_, buffer_}, turn_);
+    api_.endCapture(0);
+    return taken;
 }
 
 void IdFprSource::stop()
 {
-    stopEvent_.set();
-    thread_.requestStop();
-    thread_.join();
+    thread_.stop();
     release();
 }
 

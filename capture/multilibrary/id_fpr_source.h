@@ -2,9 +2,9 @@
 // capture thread of ours. Setting 6 shows its images mirrored, setting 7 stores them upside down.
 #pragma once
 
+#include "capture/multilibrary/capture_thread.h"
 #include "capture/multilibrary/fingerprint_source.h"
 #include "platform/module.h"
-#include "platform/sync.h"
 
 #include "id_fpr.h"
 
@@ -35,7 +35,7 @@ private:
         FP_EndFn end = nullptr;
     };
     bool bind();
-    void captureLoop(std::stop_token stop, SourceHost& host);
+    bool poll(SourceHost& host);
     void release();
 
     std::string captureFile_;
@@ -48,8 +48,8 @@ private:
     bool controlOpen_ = false;
     int width_ = 0;
     int height_ = 0;
-    Event stopEvent_{Event::Reset::Manual};
-    Thread thread_;
+    std::vector<std::uint8_t> buffer_;  // the capture thread's own
+    CaptureThread thread_;
 };
 
 } // namespace vz::capture

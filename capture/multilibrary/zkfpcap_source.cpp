@@ -3,7 +3,6 @@
 #include "capture/multilibrary/outside_library.h"
 #include "capture/multilibrary/source_texts.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace vz::capture {
@@ -15,8 +14,8 @@ bool ZkfpCapSource::start(SourceHost& host)
         showOperatorMessage(texts::kOpenSensorReasons);
         return false;
     }
-    stopEvent_.reset();
-    if (!thread_.start([this, &host](std::stop_token stop) { captureLoop(stop, host); })) {
+    buffer_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    if (!thread_.start([this, &host] { return poll(host); })) {
         release();
         return false;
     }
@@ -63,25 +62,18 @@ int ZkfpCapSource::parameter(int code) const
     return static_cast<int>(v);
 }
 
-void ZkfpCapSource::captureLoop(std::stop_token stop, SourceHost& host)
+bool ZkfpCapSource::poll(SourceHost& host)
 {
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
-    while (!stop.stop_requested()) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        if (api_.capture(device_, buffer.data(), static_cast<int>(buffer.size())) > 0) {
-            host.frameCaptured(GreyFrame{width_, height_, buffer}, FrameTurn{});
-        } else {
-            // No finger: poll again soon, but answer a stop at once.
-            stopEvent_.wait(std::chrono::milliseconds(5));
-        }
-    }
+    std::fill(buffer_.begin(), buffer_.end(), 0);
+    if (api_.capture(device_, buffer_.data(), static_cast<int>(buffer_.size())) <= 0)
+        return false;
+    host.frameCaptured(GreyFrame{width_, height_, buffer_}, FrameTurn{});
+    return true;
 }
 
 void ZkfpCapSource::stop()
 {
-    stopEvent_.set();
-    thread_.requestStop();
-    thread_.join();
+    thread_.stop();
     release();
 }
 

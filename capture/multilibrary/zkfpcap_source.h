@@ -1,9 +1,9 @@
 // Scanner setting 0: the ZKFPCap sensor library, polled by a capture thread of ours.
 #pragma once
 
+#include "capture/multilibrary/capture_thread.h"
 #include "capture/multilibrary/fingerprint_source.h"
 #include "platform/module.h"
-#include "platform/sync.h"
 
 #include "zkfpcap.h"
 
@@ -31,7 +31,7 @@ private:
     };
     bool setUp();
     int parameter(int code) const;
-    void captureLoop(std::stop_token stop, SourceHost& host);
+    bool poll(SourceHost& host);
     void release();
 
     std::string file_;
@@ -42,8 +42,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::string version_;
-    Event stopEvent_{Event::Reset::Manual};
-    Thread thread_;
+    std::vector<std::uint8_t> buffer_;  // the capture thread's own
+    CaptureThread thread_;
 };
 
 } // namespace vz::capture

@@ -32,7 +32,6 @@ typedef int (*ZKFPEngX_SetEventHandlerFn)(ZKFPEngXControl* control, ZKFPEngX_Eve
                                           void* context);
 /* A method: `text` its string argument (or null); its result in *result. 0 when dispatched. */
 typedef int (*ZKFPEngX_InvokeFn)(ZKFPEngXControl* control, int dispid, const char* text, long* result);
-typedef int (*ZKFPEngX_GetPropertyFn)(ZKFPEngXControl* control, int dispid, long* value);
 typedef int (*ZKFPEngX_PutPropertyFn)(ZKFPEngXControl* control, int dispid, long value);
 
 #ifdef __cplusplus

@@ -9,7 +9,7 @@ bool CZKFPEngX::Create(const std::string& file)
     if (!module_ ||
         !vz::capture::SymbolBinder(module_)("ZKFPEngX_CreateControl", api_.create)(
              "ZKFPEngX_DestroyControl", api_.destroy)("ZKFPEngX_SetEventHandler", api_.setEventHandler)(
-             "ZKFPEngX_Invoke", api_.invoke)("ZKFPEngX_GetProperty", api_.getProperty)(
+             "ZKFPEngX_Invoke", api_.invoke)(
              "ZKFPEngX_PutProperty", api_.putProperty).ok() ||
         !(control_ = api_.create())) {
         api_ = {};
@@ -66,16 +66,4 @@ void CZKFPEngX::SetImageHeight(long value)
 {
     if (control_)
         api_.putProperty(control_, ZKFPENGX_DISPID_IMAGE_HEIGHT, value);
-}
-
-long CZKFPEngX::ImageWidth() const
-{
-    long value = 0;
-    return control_ && api_.getProperty(control_, ZKFPENGX_DISPID_IMAGE_WIDTH, &value) == 0 ? value : 0;
-}
-
-long CZKFPEngX::ImageHeight() const
-{
-    long value = 0;
-    return control_ && api_.getProperty(control_, ZKFPENGX_DISPID_IMAGE_HEIGHT, &value) == 0 ? value : 0;
 }

@@ -30,8 +30,6 @@ public:
     long SaveBitmap(const std::string& file);  // dispatch 22
     void SetImageWidth(long value);            // property 53
     void SetImageHeight(long value);           // property 52
-    long ImageWidth() const;
-    long ImageHeight() const;
 
 private:
     static void onEvent(void* context, int event);
@@ -42,7 +40,6 @@ private:
         ZKFPEngX_DestroyControlFn destroy = nullptr;
         ZKFPEngX_SetEventHandlerFn setEventHandler = nullptr;
         ZKFPEngX_InvokeFn invoke = nullptr;
-        ZKFPEngX_GetPropertyFn getProperty = nullptr;
         ZKFPEngX_PutPropertyFn putProperty = nullptr;
     };
     vz::Module module_;

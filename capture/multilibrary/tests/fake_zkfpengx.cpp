@@ -65,13 +65,6 @@ VZ_EXPORT int ZKFPEngX_Invoke(ZKFPEngXControl*, int dispid, const char* text, lo
     return 0;
 }
 
-VZ_EXPORT int ZKFPEngX_GetProperty(ZKFPEngXControl* control, int dispid, long* value)
-{
-    std::lock_guard<std::mutex> guard(control->lock);
-    *value = control->properties[dispid];
-    return 0;
-}
-
 VZ_EXPORT int ZKFPEngX_PutProperty(ZKFPEngXControl* control, int dispid, long value)
 {
     script().log("put " + std::to_string(dispid) + "=" + std::to_string(value));

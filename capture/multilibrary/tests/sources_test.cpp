@@ -2,10 +2,9 @@
 // scripted fake: what reaches the work image and the picture, the calls made, every
 // failure message, and capture threads stopped before their libraries go.
 #include "capture/multilibrary/source_texts.h"
+#include "capture/multilibrary/tests/frame_checks.h"
 #include "capture/multilibrary/tests/station_fixture.h"
 #include "capture/relay/gray_bmp.h"
-
-#include "scancore/sim/scansim.h"
 
 #include <QImage>
 
@@ -17,54 +16,6 @@ namespace texts = vz::capture::texts;
 
 namespace {
 
-GreyFrame readGrey(const fs::path& file)
-{
-    QImage image(QString::fromStdString(file.string()), "BMP");
-    GreyFrame frame;
-    if (image.isNull())
-        return frame;
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-    frame.width = image.width();
-    frame.height = image.height();
-    for (int y = 0; y < image.height(); ++y)
-        frame.pixels.insert(frame.pixels.end(), image.constScanLine(y), image.constScanLine(y) + image.width());
-    return frame;
-}
-
-GreyFrame greyOf(const QImage& shown)
-{
-    GreyFrame frame{shown.width(), shown.height(), {}};
-    const QImage grey = shown.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y)
-        frame.pixels.insert(frame.pixels.end(), grey.constScanLine(y), grey.constScanLine(y) + grey.width());
-    return frame;
-}
-
-GreyFrame mirrored(GreyFrame f)
-{
-    for (int y = 0; y < f.height; ++y)
-        std::reverse(f.pixels.begin() + y * f.width, f.pixels.begin() + (y + 1) * f.width);
-    return f;
-}
-
-GreyFrame flipped(GreyFrame f)
-{
-    vz::capture::flipRows(f);
-    return f;
-}
-
-GreyFrame turned(GreyFrame f)
-{
-    std::reverse(f.pixels.begin(), f.pixels.end());
-    return f;
-}
-
-bool samePixels(const GreyFrame& a, const GreyFrame& b)
-{
-    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
-}
-
-// A header that claims 5000 x 5000 pixels in a file of a few bytes.
 std::vector<std::uint8_t> hugeHeaderFile()
 {
     GreyFrame small{4, 4, std::vector<std::uint8_t>(16, 9)};
@@ -397,32 +348,6 @@ TEST_F(StationTest, CloseWhileTheLiveScanLibraryBlocksInCaptureWaitsForTheThread
     station->close();
     EXPECT_EQ(idFpr.violations(), 0);
     EXPECT_EQ(idFpr.calls().back(), "LIVESCAN_Close");
-}
-
-TEST_F(StationTest, ScancoreWithTheSimulatedScannerServesAsTheCaptureLibrary)
-{
-    std::vector<std::uint8_t> picture(scansim::kSensorSide * scansim::kSensorSide);
-    for (std::size_t i = 0; i < picture.size(); ++i)
-        picture[i] = static_cast<std::uint8_t>(60 + (i * 7 % 150));
-    scansim::reset();
-    scansim::setPicture(picture.data(), scansim::kSensorSide, scansim::kSensorSide);
-    files.idFprCap = (vz::programFolder() / "libscancore.so").string();
-    for (int setting : {6, 7}) {
-        SCOPED_TRACE(setting);
-        auto station = makeStation(setting);
-        station->open();
-        ASSERT_TRUE(station->capturing());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !station->shownImage().isNull(); }, 10000));
-        station->close();
-        const GreyFrame stored = readGrey(station->workImage());
-        EXPECT_EQ(stored.width, 640);
-        EXPECT_EQ(stored.height, 640);
-        EXPECT_TRUE(samePixels(greyOf(station->shownImage()), setting == 6 ? mirrored(stored) : flipped(stored)));
-        EXPECT_FALSE(scansim::streaming()) << "LIVESCAN_Close ran";
-        fs::remove(station->workImage());
-    }
-    EXPECT_GT(scansim::framesSent(), 0u);
-    EXPECT_TRUE(messages().empty());
 }
 
 // ---- the work image under the tone curve -------------------------------------------------

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    // Before scancore is first used: it then drives the simulated scanner.
-    setenv("VIDAZO_SCANCORE_LINK", "sim", 1);
     QApplication app(argc, argv);
     // Stored pixels are compared with the library's; one test turns the tone curve on.
     vz::capture::enhancementSwitch = 0;
