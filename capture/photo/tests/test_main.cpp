@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv)
 {
+    // No session bus and no GL under the test's X server: both only leave allocations
+    // of system libraries behind that LeakSanitizer would report.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     // One fixed style so that screenshots do not depend on the desktop.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
