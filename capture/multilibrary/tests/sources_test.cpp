@@ -368,3 +368,18 @@ TEST_F(StationTest, TheToneCurveChangesTheStoredImageNotThePicture)
     EXPECT_TRUE(samePixels(readGrey(station->workImage()), enhanced));
     EXPECT_TRUE(samePixels(greyOf(station->shownImage()), mirrored(frame)));
 }
+
+// ---- where the libraries are found ----------------------------------------------------------
+
+TEST_F(StationTest, APlainFileNameIsLookedUpInTheProgramFolder)
+{
+    // The fake sits beside the test program, which stands in for the program folder.
+    files.zkfpCap = "fake_zkfpcap.so";
+    zkfpCap.pushFrame(patternFrame(300, 400));
+    auto station = makeStation(0);
+    station->open();
+    EXPECT_TRUE(station->capturing());
+    station->close();
+    EXPECT_EQ(zkfpCap.calls().front(), "sensorInit") << "the program folder's copy was the one loaded";
+    EXPECT_TRUE(messages().empty());
+}
