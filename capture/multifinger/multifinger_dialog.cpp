@@ -2,7 +2,6 @@
 
 #include "ui_multifinger_dialog.h"
 
-#include <QCloseEvent>
 #include <QIcon>
 
 static void initMultiFingerResources()
@@ -48,6 +47,7 @@ CDlgCapFinger4::CDlgCapFinger4(vz::capture::MultiFingerSetup setup, QWidget* par
     capture_->setEventNotify([this] {
         QMetaObject::invokeMethod(this, [this] { tick(); }, Qt::QueuedConnection);
     });
+    showFingerName(QString::fromStdString(vz::capture::FingerWalk::name(capture_->walk().current())));
     ui_->livePicture->showWhite();
     ui_->storedPicture->showWhite();
     capture_->open();
@@ -84,16 +84,14 @@ void CDlgCapFinger4::act(vz::capture::StepResult result)
 
 void CDlgCapFinger4::endCapture()
 {
-    timer_.stop();
-    capture_->end();
     reject();
 }
 
-void CDlgCapFinger4::closeEvent(QCloseEvent* event)
+void CDlgCapFinger4::done(int result)
 {
     timer_.stop();
     capture_->end();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }
 
 void CDlgCapFinger4::showLiveFrame(const vz::capture::GreyFrame& frame)

@@ -28,8 +28,9 @@ public:
     // One step of the capture, as the timer runs it.
     void tick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Every way out (">>" after the last finger, "结束采集", the close box, Escape) ends
+    // the acquisition first.
+    void done(int result) override;
 
 private:
     void showLiveFrame(const vz::capture::GreyFrame& frame) override;

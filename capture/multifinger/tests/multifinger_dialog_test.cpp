@@ -1,11 +1,15 @@
 // The capture station under a virtual X server, with the fake scanner: live frames in
 // the left picture, ">>" storing the finger and moving on, ending while the library
 // blocks, the failure path, the dialog through the factory, and a screenshot.
+#include "app/core/main_controller.h"
+#include "app/core/record_files.h"
+#include "app/tests/fake_view.h"
 #include "capture/multifinger/multifinger_dialog.h"
 #include "capture/multifinger/multifinger_dialog_entry.h"
 #include "capture/multifinger/tests/fake_scanner.h"
 #include "capture/multifinger/tests/fixtures.h"
 #include "capture/relay/gray_bmp.h"
+#include "platform/profile.h"
 #include "platform/testing/sample_prints.h"
 #include "ui_multifinger_dialog.h"
 
@@ -50,6 +54,44 @@ protected:
     }
 };
 
+// Clicks ">>" once the final image is there, then "结束采集", in whatever modal dialog runs.
+class ModalDriver {
+public:
+    ModalDriver()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            auto* next = modal->findChild<QPushButton*>(QStringLiteral("nextButton"));
+            auto* end = modal->findChild<QPushButton*>(QStringLiteral("endButton"));
+            if (!saved && next->isEnabled()) {
+                next->click();
+                saved = true;
+            } else if (saved) {
+                end->click();
+            }
+        });
+        timer_.start(20);
+    }
+    bool saved = false;
+
+private:
+    QTimer timer_;
+};
+
+class MultiFingerFactory : public CaptureDialogFactory {
+public:
+    int opened = 0;
+    std::unique_ptr<CaptureDialog> fingerDialog(const FingerCaptureRequest& request, QWidget* parent) override
+    {
+        ++opened;
+        EXPECT_EQ(request.family, CaptureFamily::MultiFinger);
+        return openMultiFingerDialog(request, parent);
+    }
+    std::unique_ptr<CaptureDialog> photoDialog(const PhotoRequest&, QWidget*) override { return nullptr; }
+};
+
 TEST_F(DialogTest, CapturesAFingerIntoTheRecordAndMovesOn)
 {
     CDlgCapFinger4 dialog(setup());
@@ -58,9 +100,9 @@ TEST_F(DialogTest, CapturesAFingerIntoTheRecordAndMovesOn)
     EXPECT_TRUE(dialog.ui().saveButton->isHidden());
     EXPECT_TRUE(dialog.ui().restartButton->isVisible());
     EXPECT_FALSE(dialog.ui().nextButton->isEnabled());
-    QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("左手拇指"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("左手拇指"));
     EXPECT_EQ(dialog.ui().areaLabel->text(), QStringLiteral("左手拇指"));
-    EXPECT_TRUE(dialog.fingerButton(0)->isChecked());
+    QTRY_VERIFY(dialog.fingerButton(0)->isChecked());
 
     queuePrintAcquisition();
     QTRY_VERIFY(dialog.ui().nextButton->isEnabled());
@@ -84,7 +126,8 @@ TEST_F(DialogTest, ClickingAFingerButtonChoosesItAndItsOwnButtonStaysChosen)
 {
     CDlgCapFinger4 dialog(setup(2));
     dialog.show();
-    QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("左手中指"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("左手中指"));
+    QTRY_VERIFY(dialog.fingerButton(2)->isChecked());
     QTest::mouseClick(dialog.fingerButton(2), Qt::LeftButton);
     EXPECT_TRUE(dialog.fingerButton(2)->isChecked());
     QTest::mouseClick(dialog.fingerButton(7), Qt::LeftButton);
@@ -148,26 +191,50 @@ TEST_F(DialogTest, TheFactoryDialogEndsAsCancelledWithTheFingersInTheRecord)
     auto dialog = openMultiFingerDialog(request, nullptr);
     ASSERT_TRUE(dialog);
     queuePrintAcquisition();
-    bool saved = false;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        auto* next = modal->findChild<QPushButton*>(QStringLiteral("nextButton"));
-        auto* end = modal->findChild<QPushButton*>(QStringLiteral("endButton"));
-        if (!saved && next->isEnabled()) {
-            next->click();
-            saved = true;
-        } else if (saved) {
-            end->click();
-        }
-    });
-    driver.start(20);
+    ModalDriver driver;
     EXPECT_FALSE(dialog->run());
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(driver.saved);
     EXPECT_TRUE(fs::exists(work / "右手拇指_a.bmp"));
     EXPECT_TRUE(fs::exists(record / "右手拇指_a.bmp"));
+}
+
+// The main window's finger button with scanner setting 8: the dialog stores the finger
+// in the record itself and ends as cancelled, so the sequence ends with it.
+TEST_F(DialogTest, TheMainWindowsCaptureRoadGetsTheFingerIntoTheRecord)
+{
+    app::AppSettings settings;
+    fs::create_directories(home.path() / "program");
+    fs::create_directories(home.path() / "records");
+    settings.setProgramFolder(home.path() / "program");
+    ASSERT_TRUE(writeProfileString(settings.settingsFile, "配置", "档案目录", (home.path() / "records").string()));
+    ASSERT_TRUE(writeProfileString(settings.settingsFile, "配置", "指纹仪", "8"));
+    MultiFingerFactory factory;
+    setCaptureDialogFactory(&factory);
+    app::testing::FakeView mainView;
+    app::MainController controller(settings, work);
+    controller.setView(&mainView);
+    ASSERT_TRUE(controller.loadRecordList());
+    controller.createRecord();
+    ASSERT_FALSE(controller.currentRecordFolder().empty());
+
+    queuePrintAcquisition();
+    ModalDriver driver;
+    controller.captureFinger(0);
+    setCaptureDialogFactory(nullptr);
+
+    EXPECT_TRUE(driver.saved);
+    EXPECT_EQ(factory.opened, 1);
+    EXPECT_TRUE(controller.fingerCaptured(0));
+    EXPECT_FALSE(controller.fingerCaptured(1));
+    const fs::path plain = work / "左手拇指_a.bmp";
+    const fs::path stored = controller.currentRecordFolder() / "左手拇指_a.bmp";
+    ASSERT_TRUE(fs::exists(stored));
+    const std::string bytes = vz::test::readBytes(plain);
+    std::string unscrambled = vz::test::readBytes(stored);
+    for (char& c : unscrambled)
+        c = static_cast<char>(c ^ app::kScrambleByte);
+    EXPECT_EQ(unscrambled, bytes);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
 }
 
 TEST_F(DialogTest, Screenshot)
