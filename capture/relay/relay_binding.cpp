@@ -12,8 +12,10 @@ namespace {
 
 LiveScanTable liveScan{};
 MosaicTable mosaic{};
-Module liveScanModule;
-Module mosaicModule;
+// Bound for the life of the process: never closed at exit, when a library thread or
+// another library's exit handler may still call through them.
+Module& liveScanModule = *new Module;
+Module& mosaicModule = *new Module;
 
 constexpr std::array<const char*, LIVESCAN_TABLE_ENTRY_COUNT> kLiveScanNames = LIVESCAN_TABLE_NAMES;
 constexpr std::array<const char*, MOSAIC_TABLE_ENTRIES> kMosaicNames = {MOSAIC_TABLE_NAMES};
