@@ -1,7 +1,6 @@
 #include "platform/x11_canvas.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -262,27 +261,19 @@ VzWindowId X11Canvas::createTopWindow(const CanvasRect& area, const std::string&
     attributes.background_pixel = BlackPixel(display_, screen);
     // What was drawn stays readable where another window passes over it.
     attributes.backing_store = Always;
+    // A popup the window manager leaves alone: no frame whose close button would end our
+    // connection, and so the host process with it.
+    attributes.override_redirect = True;
     const Window window = XCreateWindow(display_, RootWindow(display_, screen), area.left, area.top,
                                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                                         CopyFromParent, InputOutput, CopyFromParent,
-                                        CWBackPixel | CWBackingStore, &attributes);
+                                        CWBackPixel | CWBackingStore | CWOverrideRedirect, &attributes);
     if (!window)
         return VZ_NO_WINDOW;
     XStoreName(display_, window, title.c_str());
     const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
     XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
-    const Atom above = XInternAtom(display_, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&above), 1);
-    // Window managers place new windows where they like unless told the position is asked for.
-    XSizeHints hints{};
-    hints.flags = USPosition | USSize;
-    hints.x = area.left;
-    hints.y = area.top;
-    hints.width = width;
-    hints.height = height;
-    XSetWMNormalHints(display_, window, &hints);
     XMapRaised(display_, window);
     XSync(display_, False);
     return window;

@@ -58,8 +58,8 @@ public:
     // Copies the pixmap into the window with its top left corner at x, y.
     bool copyToWindow(unsigned long pixmap, int width, int height, VzWindowId window, int x, int y);
 
-    // A visible top-level window of our own, kept above the others, whose client area
-    // is `area` of the screen; 0 on failure. It lives as long as this canvas or until
+    // A visible top-level popup of our own, raised above the others, covering `area` of
+    // the screen; 0 on failure. It lives as long as this canvas or until
     // destroyWindow.
     VzWindowId createTopWindow(const CanvasRect& area, const std::string& title);
     void destroyWindow(VzWindowId window);

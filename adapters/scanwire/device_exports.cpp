@@ -89,7 +89,8 @@ int accessSensorWindow(int* x, int* y, int* width, int* height, int read) {
         }
         return rc;
     };
-    return forwarded(read == 0 ? withCaptureStopped(access) : access());
+    // Reading the window also updates scancore's frame geometry: never beside a frame read.
+    return forwarded(withCaptureStopped(access));
 }
 
 __attribute__((destructor)) void detachProcess() {

@@ -76,6 +76,7 @@ bool FrameDisplay::retarget(VzWindowId window, const ScanwireRect& rect) {
     else if (target_ != target)
         canvas_.redraw(target_);
     pixmap_ = pixmap;
+    area_ = rect;
     floating_ = floating;
     target_ = target;
     destX_ = floating != VZ_NO_WINDOW ? 0 : rect.left;
@@ -87,7 +88,7 @@ bool FrameDisplay::retarget(VzWindowId window, const ScanwireRect& rect) {
 
 bool FrameDisplay::setWindow(VzWindowId window, const ScanwireRect* rect) {
     vz::LockGuard guard(drawLock_);
-    ScanwireRect area{destX_, destY_, destX_ + destWidth_, destY_ + destHeight_};
+    ScanwireRect area = area_;
     if (rect) {
         const long long width = static_cast<long long>(rect->right) - rect->left;
         const long long height = static_cast<long long>(rect->bottom) - rect->top;

@@ -57,6 +57,7 @@ private:
     vz::X11Canvas canvas_;
     VzWindowId target_ = VZ_NO_WINDOW;
     VzWindowId floating_ = VZ_NO_WINDOW;
+    ScanwireRect area_{0, 0, 1, 1};  // as last given: on the screen, or in the host's window
     int destX_ = 0, destY_ = 0, destWidth_ = 1, destHeight_ = 1;
     unsigned long pixmap_ = 0;
     vz::Palette palette_ = vz::greyPalette();

@@ -1,8 +1,8 @@
-// Shared set-up of the tests over the real scancore with the simulated scanner: the
-// simulated link selected before scancore is loaded, private config and runtime folders,
-// one scanner in a sysfs fixture tree, and a closed connection around every test.
+// Shared set-up of the tests of the linked library: one scanner in a sysfs fixture tree
+// and a closed connection around every test.
 #pragma once
 
+#include "adapters/scanwire/tests/sim_environment.h"
 #include "adapters/scanwire/tests/sysfs_tree.h"
 #include "scancore/sim/scansim.h"
 #include "scanwire.h"
@@ -14,14 +14,6 @@
 #include <vector>
 
 namespace scanwiretest {
-
-constexpr int kSide = scansim::kSensorSide;
-
-// A sensor picture: dark left half, light right half, a mid-grey band across the top.
-std::vector<std::uint8_t> halvesPicture();
-bool allWhite(const std::vector<std::uint8_t>& frame);
-// Whether the roll test's relay and stitcher are built beside the library.
-bool mosaicRelayBuilt();
 
 class ScanwireTest : public ::testing::Test {
 protected:
