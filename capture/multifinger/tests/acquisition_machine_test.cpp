@@ -53,9 +53,9 @@ struct TraceCase {
     bool finished;
 };
 
-class StateTrace : public MachineTest, public ::testing::WithParamInterface<TraceCase> {};
+class MultiFingerStateTrace : public MultiFingerMachineTest, public ::testing::WithParamInterface<TraceCase> {};
 
-TEST_P(StateTrace, FollowsTheEvents)
+TEST_P(MultiFingerStateTrace, FollowsTheEvents)
 {
     const TraceCase& c = GetParam();
     build(c.options);
@@ -72,7 +72,7 @@ TEST_P(StateTrace, FollowsTheEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Acquisitions, StateTrace,
+    Acquisitions, MultiFingerStateTrace,
     ::testing::Values(
         TraceCase{"PreviewThenFinalImage", 0, nullptr, "-:2 S:4 P:8 P:8 E:16 -:16 A:16 -:16", true},
         TraceCase{"FlatWithoutPreview", 0, nullptr, "-:2 S:4 F:16 A:16", true},
@@ -87,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "-:2 S:4 P:8 E:1 -:2", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MachineTest, StartsTheFingerWithItsPositionCode)
+TEST_F(MultiFingerMachineTest, StartsTheFingerWithItsPositionCode)
 {
     build(0);
     machine->step();
     EXPECT_NE(fake.calls().find("StartAcquisition 16 0 2 0000\n"), std::string::npos) << fake.calls();
 }
 
-TEST_F(MachineTest, ShowsTheFramesAndTheFinalImage)
+TEST_F(MultiFingerMachineTest, ShowsTheFramesAndTheFinalImage)
 {
     build(0);
     runTrace(fake, *machine, "-:2 S:4 P:8 E:16 A:16");
@@ -112,7 +112,7 @@ TEST_F(MachineTest, ShowsTheFramesAndTheFinalImage)
     EXPECT_EQ(fake.callCount("StopAcquisition"), 1);
 }
 
-TEST_F(MachineTest, AHeldFrameIsNotReplacedUntilShown)
+TEST_F(MultiFingerMachineTest, AHeldFrameIsNotReplacedUntilShown)
 {
     build(0);
     runTrace(fake, *machine, "-:2 S:4");
@@ -125,7 +125,7 @@ TEST_F(MachineTest, AHeldFrameIsNotReplacedUntilShown)
     EXPECT_FALSE(events->takeHeldFrame());
 }
 
-TEST_F(MachineTest, ErrorOnTheDisplayCarriesTheCode)
+TEST_F(MultiFingerMachineTest, ErrorOnTheDisplayCarriesTheCode)
 {
     build(GBMSAPI_OPTION_DISPLAY);
     fake.queueResult("VUI_LCD_PrepareAcquisitionScreen", 7);
@@ -135,14 +135,14 @@ TEST_F(MachineTest, ErrorOnTheDisplayCarriesTheCode)
         << fake.calls();
 }
 
-TEST_F(MachineTest, ErrorWithoutCodeShowsOne)
+TEST_F(MultiFingerMachineTest, ErrorWithoutCodeShowsOne)
 {
     build(GBMSAPI_OPTION_DISPLAY);
     runTrace(fake, *machine, "-:2 X:1");
     EXPECT_NE(fake.calls().find("VUI_LCD_ShowError ERROR IN ACQUISITION 1\n"), std::string::npos);
 }
 
-TEST_F(MachineTest, WaitsForTheScannerBeforeARestart)
+TEST_F(MultiFingerMachineTest, WaitsForTheScannerBeforeARestart)
 {
     build(0);
     fake.queueResult("StartAcquisition", 7);
@@ -157,7 +157,7 @@ TEST_F(MachineTest, WaitsForTheScannerBeforeARestart)
     EXPECT_EQ(machine->state(), AcquisitionState::WaitScanner);
 }
 
-TEST_F(MachineTest, ReadyScreensStartOnScannersWithADisplay)
+TEST_F(MultiFingerMachineTest, ReadyScreensStartOnScannersWithADisplay)
 {
     for (unsigned char screen : {GBMSAPI_SCREEN_READY, GBMSAPI_SCREEN_IDLE}) {
         build(GBMSAPI_OPTION_DISPLAY);
@@ -170,7 +170,7 @@ TEST_F(MachineTest, ReadyScreensStartOnScannersWithADisplay)
     }
 }
 
-TEST_F(MachineTest, SessionClosedOnTheScannerClosesTheDialog)
+TEST_F(MultiFingerMachineTest, SessionClosedOnTheScannerClosesTheDialog)
 {
     build(GBMSAPI_OPTION_DISPLAY);
     fake.queueResult("StartAcquisition", 7);
@@ -179,7 +179,7 @@ TEST_F(MachineTest, SessionClosedOnTheScannerClosesTheDialog)
     EXPECT_EQ(machine->step(), StepResult::Close);
 }
 
-TEST_F(MachineTest, UnreadableDeviceStateStopsWithItsMessage)
+TEST_F(MultiFingerMachineTest, UnreadableDeviceStateStopsWithItsMessage)
 {
     build(0);
     fake.queueResult("StartAcquisition", 7);
@@ -199,7 +199,7 @@ TEST_F(MachineTest, UnreadableDeviceStateStopsWithItsMessage)
     EXPECT_EQ(machine->state(), AcquisitionState::WaitScanner);
 }
 
-TEST_F(MachineTest, UnreadableCapabilitiesStayInStart)
+TEST_F(MultiFingerMachineTest, UnreadableCapabilitiesStayInStart)
 {
     build(0);
     fake.queueResult("GetDeviceFeatures", 7);
@@ -218,9 +218,9 @@ struct ThresholdCase {
     StepResult result;
 };
 
-class Thresholds : public MachineTest, public ::testing::WithParamInterface<ThresholdCase> {};
+class MultiFingerThresholds : public MultiFingerMachineTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
-TEST_P(Thresholds, AreSetAsTheDeviceAllows)
+TEST_P(MultiFingerThresholds, AreSetAsTheDeviceAllows)
 {
     const ThresholdCase& c = GetParam();
     fake.setFeatures(c.features);
@@ -238,7 +238,7 @@ TEST_P(Thresholds, AreSetAsTheDeviceAllows)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FakeFinger, Thresholds,
+    FakeFinger, MultiFingerThresholds,
     ::testing::Values(
         ThresholdCase{0, {}, nullptr, "", StepResult::Continue},
         // The program's thresholds are both 0: only the software one is set.
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{0x4000, {12, -1}, "SetHardwareFakeFingerDetectionThreshold",
                       "SetHardwareFakeFingerDetectionThreshold 12;", StepResult::Close}));
 
-TEST_F(MachineTest, ScannerWithItsOwnSoundGetsTheSoundRequest)
+TEST_F(MultiFingerMachineTest, ScannerWithItsOwnSoundGetsTheSoundRequest)
 {
     build(GBMSAPI_OPTION_SOUND);
     runTrace(fake, *machine, "-:2 S:4 P:8 E:16 A:16");
@@ -260,7 +260,7 @@ TEST_F(MachineTest, ScannerWithItsOwnSoundGetsTheSoundRequest)
     EXPECT_EQ(fake.beepCount(), 0);
 }
 
-TEST_F(MachineTest, ScannerWithoutSoundBeepsTheSpeaker)
+TEST_F(MultiFingerMachineTest, ScannerWithoutSoundBeepsTheSpeaker)
 {
     build(0);
     runTrace(fake, *machine, "-:2 S:4 P:8 E:16 A:16");
@@ -270,7 +270,7 @@ TEST_F(MachineTest, ScannerWithoutSoundBeepsTheSpeaker)
     EXPECT_EQ(fake.beepDuration(), 200);
 }
 
-TEST_F(MachineTest, PreviewEndSetsTheDisplayLimitsAndQueriesTheLastFrame)
+TEST_F(MultiFingerMachineTest, PreviewEndSetsTheDisplayLimitsAndQueriesTheLastFrame)
 {
     fake.setFeatures(GBMSAPI_FEATURE_HARDWARE_FAKE_FINGER);
     build(GBMSAPI_OPTION_DISPLAY);
@@ -286,7 +286,7 @@ TEST_F(MachineTest, PreviewEndSetsTheDisplayLimitsAndQueriesTheLastFrame)
     EXPECT_NE(calls.find("GetSegmentCount 400x300\n"), std::string::npos) << calls;
 }
 
-TEST_F(MachineTest, LogIsEmptiedAtStartAndNotesThePreviewEnd)
+TEST_F(MultiFingerMachineTest, LogIsEmptiedAtStartAndNotesThePreviewEnd)
 {
     const std::filesystem::path file = home.path() / "data" / "vidazo" / kAcquisitionLogName;
     ASSERT_EQ(AcquisitionLog::defaultFile(), file);

@@ -10,7 +10,7 @@
 namespace vz::capture {
 namespace {
 
-TEST(FingerWalk, NamesCodesAndImagesFollowTheMainWindowOrder)
+TEST(MultiFingerWalk, NamesCodesAndImagesFollowTheMainWindowOrder)
 {
     const char* names[] = {"左手拇指", "左手食指", "左手中指", "左手无名指", "左手小指",
                            "右手拇指", "右手食指", "右手中指", "右手无名指", "右手小指"};
@@ -29,9 +29,9 @@ struct WalkCase {
     int next;               // -1: all ten done, the dialog closes
 };
 
-class NextFinger : public ::testing::TestWithParam<WalkCase> {};
+class MultiFingerNextFinger : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(NextFinger, SkipsCapturedFingersAndWraps)
+TEST_P(MultiFingerNextFinger, SkipsCapturedFingersAndWraps)
 {
     const WalkCase& c = GetParam();
     vz::test::TempFolder folder;
@@ -44,7 +44,7 @@ TEST_P(NextFinger, SkipsCapturedFingersAndWraps)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, NextFinger,
+    Table, MultiFingerNextFinger,
     ::testing::Values(WalkCase{"x.........", 0, 1},
                       WalkCase{"xxxx......", 0, 4},     // skips the fingers already done
                       WalkCase{"xxxx......", 2, 4},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"xxxxxxxxxx", 9, -1},
                       WalkCase{"..........", 4, 5}));   // a save that left no file still moves on
 
-TEST(FingerWalk, StartIsClampedAndSelectIgnoresOutOfRange)
+TEST(MultiFingerWalk, StartIsClampedAndSelectIgnoresOutOfRange)
 {
     FingerWalk walk("/w", 12);
     EXPECT_EQ(walk.current(), 9);

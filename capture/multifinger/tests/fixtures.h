@@ -39,7 +39,7 @@ private:
     vz::test::TempHome home_;
 };
 
-class MachineTest : public ::testing::Test {
+class MultiFingerMachineTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fake.loaded()) << "the fake scanner libraries are not beside the test"; }
     void TearDown() override

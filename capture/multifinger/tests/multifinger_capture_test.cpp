@@ -38,7 +38,7 @@ public:
     void setRestartEnabled(bool enabled) override { restartEnabled = enabled; }
 };
 
-class CaptureTest : public CaptureFolders {
+class MultiFingerCaptureTest : public CaptureFolders {
 protected:
     // Ticks until `done` holds (bounded).
     template <class Done>
@@ -76,9 +76,9 @@ struct OpenFailure {
     QString message;
 };
 
-class OpenFailures : public CaptureTest, public ::testing::WithParamInterface<OpenFailure> {};
+class MultiFingerOpenFailures : public MultiFingerCaptureTest, public ::testing::WithParamInterface<OpenFailure> {};
 
-TEST_P(OpenFailures, ShowTheirMessageAndLeaveTheDeviceClosed)
+TEST_P(MultiFingerOpenFailures, ShowTheirMessageAndLeaveTheDeviceClosed)
 {
     const OpenFailure& c = GetParam();
     fake.setDeviceCount(c.devices);
@@ -102,7 +102,7 @@ TEST_P(OpenFailures, ShowTheirMessageAndLeaveTheDeviceClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Opening, OpenFailures,
+    Opening, MultiFingerOpenFailures,
     ::testing::Values(OpenFailure{"MissingLibrary", "libgbmsapi-absent.so", 1, nullptr, kOpenFailed},
                       OpenFailure{"NoScanner", kGbmsLibraryFile, 0, nullptr, kOpenFailed},
                       OpenFailure{"EnumerationFails", kGbmsLibraryFile, 1, "GetAttachedDeviceList", kOpenFailed},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("不能启用指纹仪！")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CaptureTest, OpensTheFirstScannerAndStartsTheFinger)
+TEST_F(MultiFingerCaptureTest, OpensTheFirstScannerAndStartsTheFinger)
 {
     fake.setDeviceCount(3);
     MultiFingerCapture capture(setup(6), view);
@@ -124,14 +124,14 @@ TEST_F(CaptureTest, OpensTheFirstScannerAndStartsTheFinger)
     EXPECT_NE(fake.calls().find("StartAcquisition 12 0 2"), std::string::npos);
 }
 
-TEST_F(CaptureTest, ConstructionClearsTheEnhancementSwitch)
+TEST_F(MultiFingerCaptureTest, ConstructionClearsTheEnhancementSwitch)
 {
     enhancementSwitch = 1;
     MultiFingerCapture capture(setup(), view);
     EXPECT_EQ(enhancementSwitch.load(), 0);
 }
 
-TEST_F(CaptureTest, SaveWritesTheImageWhereTheMainWindowExpectsItAndMovesOn)
+TEST_F(MultiFingerCaptureTest, SaveWritesTheImageWhereTheMainWindowExpectsItAndMovesOn)
 {
     MultiFingerCapture capture(setup(), view);
     ASSERT_TRUE(capture.open());
@@ -170,7 +170,7 @@ TEST_F(CaptureTest, SaveWritesTheImageWhereTheMainWindowExpectsItAndMovesOn)
     EXPECT_NE(fake.calls().find("StartAcquisition 17 0 2"), std::string::npos);
 }
 
-TEST_F(CaptureTest, SavingTwiceSavesOnce)
+TEST_F(MultiFingerCaptureTest, SavingTwiceSavesOnce)
 {
     MultiFingerCapture capture(setup(), view);
     ASSERT_TRUE(capture.open());
@@ -182,7 +182,7 @@ TEST_F(CaptureTest, SavingTwiceSavesOnce)
     EXPECT_EQ(capture.walk().current(), 1);
 }
 
-TEST_F(CaptureTest, NothingIsSavedBeforeTheFinalImage)
+TEST_F(MultiFingerCaptureTest, NothingIsSavedBeforeTheFinalImage)
 {
     MultiFingerCapture capture(setup(), view);
     ASSERT_TRUE(capture.open());
@@ -191,7 +191,7 @@ TEST_F(CaptureTest, NothingIsSavedBeforeTheFinalImage)
     EXPECT_FALSE(fs::exists(work / "左手拇指_a.bmp"));
 }
 
-TEST_F(CaptureTest, SaveWalksPastTheRightLittleFingerToTheFirstOneMissing)
+TEST_F(MultiFingerCaptureTest, SaveWalksPastTheRightLittleFingerToTheFirstOneMissing)
 {
     for (int finger : {0, 1, 5, 6, 7, 8})
         touch(finger);
@@ -203,7 +203,7 @@ TEST_F(CaptureTest, SaveWalksPastTheRightLittleFingerToTheFirstOneMissing)
     EXPECT_EQ(view.names.back(), QStringLiteral("左手中指"));
 }
 
-TEST_F(CaptureTest, SaveClosesWhenAllTenAreDone)
+TEST_F(MultiFingerCaptureTest, SaveClosesWhenAllTenAreDone)
 {
     for (int finger = 0; finger < kFingerCount; ++finger)
         if (finger != 4)
@@ -215,7 +215,7 @@ TEST_F(CaptureTest, SaveClosesWhenAllTenAreDone)
     EXPECT_TRUE(fs::exists(record / "左手小指_a.bmp"));
 }
 
-TEST_F(CaptureTest, SavingAFingerAgainWithAllTenPresentCloses)
+TEST_F(MultiFingerCaptureTest, SavingAFingerAgainWithAllTenPresentCloses)
 {
     for (int finger = 0; finger < kFingerCount; ++finger)
         touch(finger);
@@ -228,9 +228,9 @@ TEST_F(CaptureTest, SavingAFingerAgainWithAllTenPresentCloses)
 }
 
 // A work image that cannot be written, or a copy into the record that fails.
-class SaveFailures : public CaptureTest, public ::testing::WithParamInterface<bool> {};
+class MultiFingerSaveFailures : public MultiFingerCaptureTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(SaveFailures, ShowTheirMessageAndStayOnTheFinger)
+TEST_P(MultiFingerSaveFailures, ShowTheirMessageAndStayOnTheFinger)
 {
     MultiFingerSetup s = setup();
     (GetParam() ? s.workFolder : s.recordFolder) = home.path() / "no such folder";
@@ -247,10 +247,10 @@ TEST_P(SaveFailures, ShowTheirMessageAndStayOnTheFinger)
     EXPECT_FALSE(fs::exists(record / "左手拇指_a.bmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Saving, SaveFailures, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(Saving, MultiFingerSaveFailures, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WorkFolder" : "RecordFolder"; });
 
-TEST_F(CaptureTest, AFingerButtonSelectsThatFingerWithoutSkipping)
+TEST_F(MultiFingerCaptureTest, AFingerButtonSelectsThatFingerWithoutSkipping)
 {
     touch(3);
     MultiFingerCapture capture(setup(), view);
@@ -264,7 +264,7 @@ TEST_F(CaptureTest, AFingerButtonSelectsThatFingerWithoutSkipping)
     EXPECT_NE(fake.calls().find("StartAcquisition 19 0 2"), std::string::npos);
 }
 
-TEST_F(CaptureTest, TheCurrentFingersOwnButtonDoesNothing)
+TEST_F(MultiFingerCaptureTest, TheCurrentFingersOwnButtonDoesNothing)
 {
     MultiFingerCapture capture(setup(2), view);
     ASSERT_TRUE(capture.open());
@@ -280,7 +280,7 @@ TEST_F(CaptureTest, TheCurrentFingersOwnButtonDoesNothing)
     EXPECT_EQ(capture.machine()->state(), AcquisitionState::WaitFirstFrame);
 }
 
-TEST_F(CaptureTest, RestartStopsTheRunningAcquisitionAndStartsAgain)
+TEST_F(MultiFingerCaptureTest, RestartStopsTheRunningAcquisitionAndStartsAgain)
 {
     MultiFingerCapture capture(setup(), view);
     ASSERT_TRUE(capture.open());
@@ -296,7 +296,7 @@ TEST_F(CaptureTest, RestartStopsTheRunningAcquisitionAndStartsAgain)
 // The library's thread is inside a capture and keeps calling back for a while after
 // the stop: ending, or destroying the capture, waits for it, so nothing it reaches is
 // freed under it.
-TEST_F(CaptureTest, EndWhileTheLibraryBlocksInCaptureJoinsItsThread)
+TEST_F(MultiFingerCaptureTest, EndWhileTheLibraryBlocksInCaptureJoinsItsThread)
 {
     for (const bool endFirst : {true, false}) {
         auto capture = std::make_unique<MultiFingerCapture>(setup(), view);

@@ -41,7 +41,7 @@ GreyFrame printFrame(int impression = 1)
     return frame;
 }
 
-class DialogTest : public CaptureFolders {
+class MultiFingerDialogTest : public CaptureFolders {
 protected:
     void queuePrintAcquisition()
     {
@@ -92,7 +92,7 @@ public:
     std::unique_ptr<CaptureDialog> photoDialog(const PhotoRequest&, QWidget*) override { return nullptr; }
 };
 
-TEST_F(DialogTest, CapturesAFingerIntoTheRecordAndMovesOn)
+TEST_F(MultiFingerDialogTest, CapturesAFingerIntoTheRecordAndMovesOn)
 {
     CDlgCapFinger4 dialog(setup());
     dialog.show();
@@ -122,7 +122,7 @@ TEST_F(DialogTest, CapturesAFingerIntoTheRecordAndMovesOn)
     EXPECT_TRUE(ui.calls.empty());
 }
 
-TEST_F(DialogTest, ClickingAFingerButtonChoosesItAndItsOwnButtonStaysChosen)
+TEST_F(MultiFingerDialogTest, ClickingAFingerButtonChoosesItAndItsOwnButtonStaysChosen)
 {
     CDlgCapFinger4 dialog(setup(2));
     dialog.show();
@@ -136,7 +136,7 @@ TEST_F(DialogTest, ClickingAFingerButtonChoosesItAndItsOwnButtonStaysChosen)
     EXPECT_FALSE(dialog.fingerButton(2)->isChecked());
 }
 
-TEST_F(DialogTest, SavingTheLastMissingFingerClosesTheDialog)
+TEST_F(MultiFingerDialogTest, SavingTheLastMissingFingerClosesTheDialog)
 {
     for (int finger = 1; finger < kFingerCount; ++finger)
         vz::test::writeBytes(work / FingerWalk::imageName(finger), "BM");
@@ -150,7 +150,7 @@ TEST_F(DialogTest, SavingTheLastMissingFingerClosesTheDialog)
     EXPECT_EQ(fake.eventThreadRunning(), 0);
 }
 
-TEST_F(DialogTest, EndWhileTheLibraryBlocksJoinsAndCloses)
+TEST_F(MultiFingerDialogTest, EndWhileTheLibraryBlocksJoinsAndCloses)
 {
     CDlgCapFinger4 dialog(setup());
     dialog.show();
@@ -164,7 +164,7 @@ TEST_F(DialogTest, EndWhileTheLibraryBlocksJoinsAndCloses)
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
-TEST_F(DialogTest, MissingLibraryShowsItsMessageAndOffersNoCapture)
+TEST_F(MultiFingerDialogTest, MissingLibraryShowsItsMessageAndOffersNoCapture)
 {
     MultiFingerSetup s = setup();
     s.libraryFile = "libgbmsapi-absent.so";
@@ -178,7 +178,7 @@ TEST_F(DialogTest, MissingLibraryShowsItsMessageAndOffersNoCapture)
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(DialogTest, TheFactoryDialogEndsAsCancelledWithTheFingersInTheRecord)
+TEST_F(MultiFingerDialogTest, TheFactoryDialogEndsAsCancelledWithTheFingersInTheRecord)
 {
     FingerCaptureRequest request;
     request.family = CaptureFamily::MultiFinger;
@@ -200,7 +200,7 @@ TEST_F(DialogTest, TheFactoryDialogEndsAsCancelledWithTheFingersInTheRecord)
 
 // The main window's finger button with scanner setting 8: the dialog stores the finger
 // in the record itself and ends as cancelled, so the sequence ends with it.
-TEST_F(DialogTest, TheMainWindowsCaptureRoadGetsTheFingerIntoTheRecord)
+TEST_F(MultiFingerDialogTest, TheMainWindowsCaptureRoadGetsTheFingerIntoTheRecord)
 {
     app::AppSettings settings;
     fs::create_directories(home.path() / "program");
@@ -237,7 +237,7 @@ TEST_F(DialogTest, TheMainWindowsCaptureRoadGetsTheFingerIntoTheRecord)
     EXPECT_EQ(bytes.substr(0, 2), "BM");
 }
 
-TEST_F(DialogTest, Screenshot)
+TEST_F(MultiFingerDialogTest, Screenshot)
 {
     // A finger already captured shows on the right, the live print of the next on the left.
     const GreyFrame print = printFrame();
