@@ -11,7 +11,7 @@ namespace vz::capture {
 
 enum class SlotColumn { Left, Right };
 
-struct SlotSpec {
+struct SlotPlace {
     int pictureId;
     const char* label;
     int buttonId;
@@ -19,7 +19,7 @@ struct SlotSpec {
     char letter;  // the file is the area base path, '_', this letter and ".bmp"
 };
 
-inline constexpr std::array<SlotSpec, 6> kSlots = {{
+inline constexpr std::array<SlotPlace, 6> kSlots = {{
     {1035, "最左", 1006, SlotColumn::Left, 'd'},
     {1036, "中间", 1007, SlotColumn::Left, 'e'},
     {1037, "偏右", 1008, SlotColumn::Left, 'f'},
