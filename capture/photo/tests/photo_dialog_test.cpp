@@ -263,6 +263,13 @@ TEST_F(PhotoDialogTest, Screenshot)
     const QImage shot = dialog.grab().toImage();
     EXPECT_TRUE(shot.save(QStringLiteral("/tmp/photo_dialog.png")));
     dialog.reject();
+
+    CDlgVideo head(headRequest(), dialogSetup(), camera);
+    ASSERT_TRUE(head.OpenCamera());
+    head.show();
+    ASSERT_TRUE(waitForFrame(head));
+    EXPECT_TRUE(head.grab().toImage().save(QStringLiteral("/tmp/photo_dialog_head.png")));
+    head.reject();
 }
 
 } // namespace
