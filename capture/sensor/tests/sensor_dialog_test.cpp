@@ -2,12 +2,11 @@
 #include "app/core/app_settings.h"
 #include "capture/sensor/sensor_dialog.h"
 #include "capture/sensor/sensor_dialog_entry.h"
-#include "capture/sensor/tests/capture_recorder.h"
+#include "capture/sensor/tests/dialog_driving.h"
 #include "capture/sensor/tests/fake_sensor.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
-#include "platform/testing/sample_prints.h"
 #include "platform/testing/temp_env.h"
 
 #include "ui_sensor_capture_dialog.h"
@@ -25,10 +24,9 @@ namespace vz::capture {
 namespace {
 
 using State = SensorCapture::State;
-using testing::blankRaw;
 using testing::FakeSensor;
-using testing::rawFromWork;
-using testing::ridgeWork;
+using testing::queueRoll;
+using testing::waitForRollShown;
 
 // Runs `script` once the modal dialog is up, then returns what the dialog ended with.
 bool runWith(CaptureDialog& dialog, const std::function<void(CDlgCapFinger3&)>& script)
@@ -47,45 +45,6 @@ bool runWith(CaptureDialog& dialog, const std::function<void(CDlgCapFinger3&)>& 
             shown->reject();
     });
     return dialog.run();
-}
-
-// Queues a rolled print on the fake: the sample print as a strip moving across the glass,
-// or a synthetic ridge pattern when the sample set is absent.
-void queueRoll(FakeSensor& fake)
-{
-    fake.queue(blankRaw(), 2);
-    const auto print = test::samplePrint(103, 2);
-    if (print && print->height >= kWorkHeight) {
-        const int left = (kWorkWidth - print->width) / 2, top = (print->height - kWorkHeight) / 2;
-        for (int from = 20; from + print->width / 2 <= print->width - 20; from += 10) {
-            std::vector<std::uint8_t> work(kWorkBytes, 255);
-            for (int y = 0; y < kWorkHeight; ++y)
-                for (int x = from; x < from + print->width / 2; ++x)
-                    work[std::size_t(y) * kWorkWidth + left + x] =
-                        print->pixels[std::size_t(y + top) * print->width + x];
-            fake.queue(rawFromWork(work), 1);
-        }
-    } else {
-        for (int left = 140; left <= 320; left += 20)
-            fake.queue(rawFromWork(ridgeWork(left, left + 180)), 1);
-    }
-    fake.queue(blankRaw(), 1);
-}
-
-// Lets the dialog start its capture (its start timer needs the event loop) and waits until
-// the queued roll has been stitched and shown.
-bool waitForRollShown(CDlgCapFinger3& d, FakeSensor& fake)
-{
-    if (!QTest::qWaitFor([&] { return d.capture().state() == State::Stitching; }, 10000))
-        return false;
-    if (!fake.waitQueueRead())
-        return false;
-    if (!QTest::qWaitFor([&] {
-            return d.capture().state() == State::WaitingForFinger && !d.ui().stitchedPicture->IsEmpty();
-        }, 10000))
-        return false;
-    QTest::qWait(50);   // the last queued repaint
-    return true;
 }
 
 class SensorDialogTest : public ::testing::Test {
