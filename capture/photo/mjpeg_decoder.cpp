@@ -5,13 +5,15 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace vz::capture {
 namespace {
 
 struct ErrorTrap {
-    jpeg_error_mgr manager;
+    jpeg_error_mgr manager;   // first, so that the library's pointer to it is one to the trap
     std::jmp_buf jump;
+    bool damaged;
 };
 
 [[noreturn]] void leave(j_common_ptr info)
@@ -20,10 +22,14 @@ struct ErrorTrap {
 }
 
 // Damaged frames are common while a camera starts; they are dropped without a word.
+// Stray bytes before a marker are common in good frames too and do no harm.
 void quiet(j_common_ptr info, int level)
 {
-    if (level < 0)
-        ++info->err->num_warnings;
+    if (level >= 0)
+        return;
+    const int code = info->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)
+        reinterpret_cast<ErrorTrap*>(info->err)->damaged = true;
 }
 
 // Everything that owns memory lives outside this function, so the jump back from
@@ -55,8 +61,8 @@ bool decodeInto(jpeg_decompress_struct& info, ErrorTrap& trap, const std::uint8_
             return false;
     }
     jpeg_finish_decompress(&info);
-    // A damaged frame decodes with grey patches and warnings: not a photo to keep.
-    return trap.manager.num_warnings == 0;
+    // A cut-off frame decodes with a grey part: not a photo to keep.
+    return !trap.damaged;
 }
 
 } // namespace

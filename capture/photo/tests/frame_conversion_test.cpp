@@ -104,6 +104,10 @@ TEST(FrameConversion, RefusesShortDamagedOrOversizedFrames)
     const std::vector<std::uint8_t> truncated(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
     EXPECT_FALSE(convertFrame(mjpegFrame(truncated, 64, 48), out));
     EXPECT_FALSE(convertFrame(mjpegFrame(std::vector<std::uint8_t>(5000, 0x55), 64, 48), out));
+    // Stray bytes before the end marker, as some cameras send them, spoil nothing.
+    auto stray = jpeg;
+    stray.insert(stray.end() - 2, {0x00, 0x00});
+    EXPECT_TRUE(convertFrame(mjpegFrame(stray, 64, 48), out));
     EXPECT_FALSE(convertFrame(mjpegFrame({}, 64, 48), out));
 
     RawFrame huge;
