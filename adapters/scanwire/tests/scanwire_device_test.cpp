@@ -198,10 +198,13 @@ TEST_F(Frames, NoFrameWithinASecondIsNoErrorAndCallbacksSeeEveryFrame) {
     EXPECT_EQ(lastSize.load(), 640 * 640);
     Fp_SetCallback(nullptr);
     // Frames slower than the host's wait: it ends without a frame and without an error.
+    // (The frames already on their way are taken first.)
     scansim::setFrameIntervalMs(2500);
-    frame();
     std::vector<std::uint8_t> buffer(640 * 640);
-    EXPECT_EQ(Fp_GetImage(nullptr, buffer.data()), 0);
+    int result = 1;
+    for (int i = 0; i < 4 && result == 1; ++i)
+        result = Fp_GetImage(nullptr, buffer.data());
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(lastError(), 0);
 }
 
