@@ -112,7 +112,7 @@ int LoadLiveScanRelay()
         if (version && version() == LSRELAY_UNBOUND)
             m.close();
         if (!m) {
-            error("Not find " LSRELAY_FILE_NAME, "Error");
+            error("Not find lsrelay.dll", "Error");
             return 0;
         }
         liveScanModule = std::move(m);
@@ -130,7 +130,7 @@ int LoadLiveScanRelay()
     if (!version || version() == MCRELAY_UNBOUND)
         m.close();
     if (!m) {
-        error("Not find " MCRELAY_FILE_NAME, "Error");
+        error("Not find mcrelay.dll", "Error");
         return 1;
     }
     mosaicModule = std::move(m);

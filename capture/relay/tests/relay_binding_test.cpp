@@ -116,8 +116,8 @@ TEST_P(RelayBindingCases, ResultMessagesAndTables)
 
 const QStringList kNone;
 const QStringList kLoadError{"|Load function error|error"};
-const QStringList kNoLiveScan{"Error|Not find liblsrelay.so|error"};
-const QStringList kNoMosaic{"Error|Not find libmcrelay.so|error"};
+const QStringList kNoLiveScan{"Error|Not find lsrelay.dll|error"};
+const QStringList kNoMosaic{"Error|Not find mcrelay.dll|error"};
 
 INSTANTIATE_TEST_SUITE_P(
     Relays, RelayBindingCases,
