@@ -20,7 +20,7 @@ namespace texts = vz::capture::texts;
 
 namespace {
 
-class DialogTest : public StationTest {
+class MultiLibraryDialogTest : public MultiLibraryStation {
 protected:
     FingerCaptureRequest request(int setting) const
     {
@@ -44,13 +44,13 @@ protected:
 
 } // namespace
 
-TEST_F(DialogTest, TheEntryServesOnlyItsSettings)
+TEST_F(MultiLibraryDialogTest, TheEntryServesOnlyItsSettings)
 {
     for (int setting : {3, 5, 8, 9})
         EXPECT_EQ(vz::capture::openMultiLibraryDialog(request(setting), nullptr), nullptr) << setting;
 }
 
-TEST_F(DialogTest, MissingLibrariesTakeTheirMessages)
+TEST_F(MultiLibraryDialogTest, MissingLibrariesTakeTheirMessages)
 {
     // The program folder holds none of the outside libraries.
     const ShownMessage reasons{texts::kOpenSensorReasons, kApp, MessageIcon::Warning};
@@ -75,7 +75,7 @@ TEST_F(DialogTest, MissingLibrariesTakeTheirMessages)
     }
 }
 
-TEST_F(DialogTest, CaptureCopyAndSave)
+TEST_F(MultiLibraryDialogTest, CaptureCopyAndSave)
 {
     const auto frame = patternFrame(256, 360, 9);
     idFpr.pushFrame(frame);
@@ -103,7 +103,7 @@ TEST_F(DialogTest, CaptureCopyAndSave)
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(DialogTest, SaveWithTheRecordsSlotEmptyStaysOpen)
+TEST_F(MultiLibraryDialogTest, SaveWithTheRecordsSlotEmptyStaysOpen)
 {
     idFpr.pushFrame(patternFrame(256, 360));
     auto d = dialog(6);
@@ -116,7 +116,7 @@ TEST_F(DialogTest, SaveWithTheRecordsSlotEmptyStaysOpen)
     EXPECT_TRUE(d->station().capturing());
 }
 
-TEST_F(DialogTest, ReturnWhileTheScannerBlocksInCaptureJoinsCleanly)
+TEST_F(MultiLibraryDialogTest, ReturnWhileTheScannerBlocksInCaptureJoinsCleanly)
 {
     zkfpCap.pushFrame(patternFrame(300, 400));
     zkfpCap.setBlocking(true);
@@ -130,7 +130,7 @@ TEST_F(DialogTest, ReturnWhileTheScannerBlocksInCaptureJoinsCleanly)
     EXPECT_FALSE(fs::exists(areaBase.string() + "_a.bmp"));
 }
 
-TEST_F(DialogTest, TheEngineControlHasItsOwnPictureSize)
+TEST_F(MultiLibraryDialogTest, TheEngineControlHasItsOwnPictureSize)
 {
     auto d = dialog(1);
     EXPECT_EQ(d->ui().largePicture->size(), QSize(330, 358));
@@ -138,7 +138,7 @@ TEST_F(DialogTest, TheEngineControlHasItsOwnPictureSize)
     EXPECT_EQ(other->ui().largePicture->size(), QSize(340, 390));
 }
 
-TEST_F(DialogTest, Screenshot)
+TEST_F(MultiLibraryDialogTest, Screenshot)
 {
     vz::capture::GreyFrame print = patternFrame(256, 360);
     if (auto sample = vz::test::samplePrint(101, 1)) {

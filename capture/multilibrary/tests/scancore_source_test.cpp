@@ -8,7 +8,7 @@ namespace fs = std::filesystem;
 using namespace multilibrary_test;
 using vz::capture::GreyFrame;
 
-TEST_F(StationTest, ScancoreWithTheSimulatedScannerServesAsTheCaptureLibrary)
+TEST_F(MultiLibraryStation, ScancoreWithTheSimulatedScannerServesAsTheCaptureLibrary)
 {
     std::vector<std::uint8_t> picture(scansim::kSensorSide * scansim::kSensorSide);
     for (std::size_t i = 0; i < picture.size(); ++i)

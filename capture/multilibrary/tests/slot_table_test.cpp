@@ -23,7 +23,7 @@ std::string bmpOf(int width, int height, int seed)
 
 } // namespace
 
-TEST(SlotTable, PicturesButtonsAndFiles)
+TEST(MultiLibrarySlots, PicturesButtonsAndFiles)
 {
     struct Row {
         int picture;
@@ -53,14 +53,14 @@ TEST(SlotTable, PicturesButtonsAndFiles)
     }
 }
 
-class SlotFiles : public ::testing::Test {
+class MultiLibrarySlotFiles : public ::testing::Test {
 protected:
     fs::path base() const { return folder / "右手食指"; }
     fs::path file(char letter) const { return base().string() + "_" + letter + ".bmp"; }
     vz::test::TempFolder folder;
 };
 
-TEST_F(SlotFiles, SaveWithoutCaptureRewritesWhatTheSlotsShow)
+TEST_F(MultiLibrarySlotFiles, SaveWithoutCaptureRewritesWhatTheSlotsShow)
 {
     vz::test::writeBytes(file('a'), bmpOf(5, 3, 1));
     vz::test::writeBytes(file('e'), bmpOf(7, 2, 2));
@@ -75,7 +75,7 @@ TEST_F(SlotFiles, SaveWithoutCaptureRewritesWhatTheSlotsShow)
         << "no temporary file is left";
 }
 
-TEST_F(SlotFiles, SaveIsRefusedWhileTheRecordsSlotIsEmpty)
+TEST_F(MultiLibrarySlotFiles, SaveIsRefusedWhileTheRecordsSlotIsEmpty)
 {
     vz::test::writeBytes(folder / "Finger.bmp", bmpOf(4, 4, 3));
     SlotTable table(base());
@@ -89,7 +89,7 @@ TEST_F(SlotFiles, SaveIsRefusedWhileTheRecordsSlotIsEmpty)
     EXPECT_EQ(vz::test::readBytes(file('d')), bmpOf(4, 4, 3));
 }
 
-TEST_F(SlotFiles, ACopyWithoutAWorkImageKeepsTheSlot)
+TEST_F(MultiLibrarySlotFiles, ACopyWithoutAWorkImageKeepsTheSlot)
 {
     vz::test::writeBytes(file('b'), bmpOf(6, 6, 4));
     SlotTable table(base());
@@ -98,7 +98,7 @@ TEST_F(SlotFiles, ACopyWithoutAWorkImageKeepsTheSlot)
     EXPECT_EQ(table.slot(4).bytes().size(), bmpOf(6, 6, 4).size());
 }
 
-TEST_F(SlotFiles, AFolderThatCannotBeWrittenIsReported)
+TEST_F(MultiLibrarySlotFiles, AFolderThatCannotBeWrittenIsReported)
 {
     fs::create_directory(folder / "record");
     const fs::path base = folder / "record" / "右手食指";
@@ -110,7 +110,7 @@ TEST_F(SlotFiles, AFolderThatCannotBeWrittenIsReported)
     EXPECT_FALSE(fs::exists(folder / "record"));
 }
 
-TEST(LibraryBitmap, HeadersThatAreRefused)
+TEST(MultiLibraryBitmap, HeadersThatAreRefused)
 {
     const std::string good = bmpOf(9, 5, 0);
     struct Patch {
@@ -150,7 +150,7 @@ TEST(LibraryBitmap, HeadersThatAreRefused)
     EXPECT_TRUE(vz::capture::imageSizeAccepted(640, 640));
 }
 
-TEST(LibraryBitmap, TurnedIntoTheWorkImageAndGone)
+TEST(MultiLibraryBitmap, TurnedIntoTheWorkImageAndGone)
 {
     vz::test::TempFolder folder;
     const fs::path temp = folder / ".capture-x.bmp";

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> hugeHeaderFile()
 
 // ---- scanner setting 0 -------------------------------------------------------------
 
-TEST_F(StationTest, SensorFramesBecomeTheWorkImageAndThePicture)
+TEST_F(MultiLibraryStation, SensorFramesBecomeTheWorkImageAndThePicture)
 {
     zkfpCap.setValue("width", 300);
     zkfpCap.setValue("height", 400);
@@ -60,33 +60,33 @@ TEST_F(StationTest, SensorFramesBecomeTheWorkImageAndThePicture)
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(StationTest, SensorSetUpFailures)
+TEST_F(MultiLibraryStation, SensorSetUpFailures)
 {
     struct Case {
         const char* what;
-        std::function<void(StationTest&)> script;
+        std::function<void(MultiLibraryStation&)> script;
         std::vector<ShownMessage> shown;
         std::vector<std::string> calls;
     };
     const ShownMessage reasons{texts::kOpenSensorReasons, kApp, MessageIcon::Warning};
     const std::vector<Case> cases = {
-        {"library missing", [](StationTest& t) { t.files.zkfpCap = missingLibrary(); },
+        {"library missing", [](MultiLibraryStation& t) { t.files.zkfpCap = missingLibrary(); },
          {{texts::kLoadZkfpCapFailed, kApp, MessageIcon::Warning}, reasons}, {}},
         {"a name it calls is missing",
-         [](StationTest& t) { t.files.zkfpCap = (vz::programFolder() / "fake_zkfpcap_partial.so").string(); },
+         [](MultiLibraryStation& t) { t.files.zkfpCap = (vz::programFolder() / "fake_zkfpcap_partial.so").string(); },
          {{texts::kLoadZkfpCapFailed, kApp, MessageIcon::Warning}, reasons}, {}},
-        {"init fails", [](StationTest& t) { t.zkfpCap.queueResult("sensorInit", -1); }, {reasons}, {"sensorInit"}},
-        {"no sensor", [](StationTest& t) { t.zkfpCap.queueResult("sensorOpen", 0); },
+        {"init fails", [](MultiLibraryStation& t) { t.zkfpCap.queueResult("sensorInit", -1); }, {reasons}, {"sensorInit"}},
+        {"no sensor", [](MultiLibraryStation& t) { t.zkfpCap.queueResult("sensorOpen", 0); },
          {{texts::kOpenSensorFailed, kApp, MessageIcon::Warning}, reasons}, {"sensorInit", "sensorOpen 0", "sensorFree"}},
         {"5000 x 5000 image",
-         [](StationTest& t) {
+         [](MultiLibraryStation& t) {
              t.zkfpCap.setValue("width", 5000);
              t.zkfpCap.setValue("height", 5000);
          },
          {reasons},
          {"sensorInit", "sensorOpen 0", "sensorGetVersion 64", "sensorGetParameterEx 1 64",
           "sensorGetParameterEx 2 64", "sensorClose", "sensorFree"}},
-        {"zero width", [](StationTest& t) { t.zkfpCap.setValue("width", 0); }, {reasons},
+        {"zero width", [](MultiLibraryStation& t) { t.zkfpCap.setValue("width", 0); }, {reasons},
          {"sensorInit", "sensorOpen 0", "sensorGetVersion 64", "sensorGetParameterEx 1 64",
           "sensorGetParameterEx 2 64", "sensorClose", "sensorFree"}},
     };
@@ -99,7 +99,7 @@ TEST_F(StationTest, SensorSetUpFailures)
     }
 }
 
-TEST_F(StationTest, CloseWhileTheSensorBlocksInCaptureWaitsForTheThread)
+TEST_F(MultiLibraryStation, CloseWhileTheSensorBlocksInCaptureWaitsForTheThread)
 {
     zkfpCap.pushFrame(patternFrame(300, 400));
     zkfpCap.setBlocking(true);
@@ -112,7 +112,7 @@ TEST_F(StationTest, CloseWhileTheSensorBlocksInCaptureWaitsForTheThread)
     EXPECT_EQ(calls.back(), "sensorFree");
 }
 
-TEST_F(StationTest, CloseWhileFramesPourInNeverWaitsOnTheGuiThread)
+TEST_F(MultiLibraryStation, CloseWhileFramesPourInNeverWaitsOnTheGuiThread)
 {
     // The GUI thread does not take frames while it closes: a capture thread that waited for
     // it would never end.
@@ -126,7 +126,7 @@ TEST_F(StationTest, CloseWhileFramesPourInNeverWaitsOnTheGuiThread)
 
 // ---- scanner settings 1 and 4 --------------------------------------------------------
 
-TEST_F(StationTest, EngineImagesAreTurnedIntoTheWorkImage)
+TEST_F(MultiLibraryStation, EngineImagesAreTurnedIntoTheWorkImage)
 {
     for (int setting : {1, 4}) {
         SCOPED_TRACE(setting);
@@ -150,7 +150,7 @@ TEST_F(StationTest, EngineImagesAreTurnedIntoTheWorkImage)
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(StationTest, EngineFailures)
+TEST_F(MultiLibraryStation, EngineFailures)
 {
     const std::vector<ShownMessage> shown{{texts::kEngineInitFailed, kApp, MessageIcon::Warning}};
     {
@@ -170,7 +170,7 @@ TEST_F(StationTest, EngineFailures)
     EXPECT_EQ(zkfpEngX.calls(), (std::vector<std::string>{"create", "invoke 9", "invoke 26", "destroy"}));
 }
 
-TEST_F(StationTest, BitmapsWithHeadersOutOfBoundsNeverReachTheWorkImage)
+TEST_F(MultiLibraryStation, BitmapsWithHeadersOutOfBoundsNeverReachTheWorkImage)
 {
     const GreyFrame first = patternFrame(64, 80);
     zkfpEngX.pushFrame(first);
@@ -190,7 +190,7 @@ TEST_F(StationTest, BitmapsWithHeadersOutOfBoundsNeverReachTheWorkImage)
 
 // ---- scanner setting 2 ----------------------------------------------------------------
 
-TEST_F(StationTest, SamplesAreTurnedIntoTheWorkImage)
+TEST_F(MultiLibraryStation, SamplesAreTurnedIntoTheWorkImage)
 {
     const GreyFrame frame = patternFrame(150, 201, 3);
     dpfp.pushFrame(frame);
@@ -210,27 +210,27 @@ TEST_F(StationTest, SamplesAreTurnedIntoTheWorkImage)
     EXPECT_TRUE(strayFiles().empty());
 }
 
-TEST_F(StationTest, EnrollmentSetUpFailuresStayInsideTheDialog)
+TEST_F(MultiLibraryStation, EnrollmentSetUpFailuresStayInsideTheDialog)
 {
     const QString caption = texts::kEnrollmentCaption;
     struct Case {
         const char* what;
-        std::function<void(StationTest&)> script;
+        std::function<void(MultiLibraryStation&)> script;
         QString text;
         std::vector<std::string> closes;
     };
     const std::vector<Case> cases = {
-        {"extraction library missing", [](StationTest& t) { t.files.dpFeatureExtraction = missingLibrary(); },
+        {"extraction library missing", [](MultiLibraryStation& t) { t.files.dpFeatureExtraction = missingLibrary(); },
          texts::kLoadDpfpFailed, {}},
-        {"matching library missing", [](StationTest& t) { t.files.dpMatching = missingLibrary(); },
+        {"matching library missing", [](MultiLibraryStation& t) { t.files.dpMatching = missingLibrary(); },
          texts::kLoadDpfpFailed, {}},
-        {"no extraction context", [](StationTest& t) { t.dpfp.queueResult("FX_createContext", 5); },
+        {"no extraction context", [](MultiLibraryStation& t) { t.dpfp.queueResult("FX_createContext", 5); },
          texts::kNoExtractionContext, {}},
-        {"no matching context", [](StationTest& t) { t.dpfp.queueResult("MC_createContext", 5); },
+        {"no matching context", [](MultiLibraryStation& t) { t.dpfp.queueResult("MC_createContext", 5); },
          texts::kNoMatchingContext, {"FX_closeContext"}},
-        {"no settings", [](StationTest& t) { t.dpfp.queueResult("MC_getSettings", 5); }, texts::kNoEnrollmentSettings,
+        {"no settings", [](MultiLibraryStation& t) { t.dpfp.queueResult("MC_getSettings", 5); }, texts::kNoEnrollmentSettings,
          {"FX_closeContext", "MC_closeContext"}},
-        {"absurd settings", [](StationTest& t) { t.dpfp.setValue("featureSets", -3); }, texts::kNoEnrollmentSettings,
+        {"absurd settings", [](MultiLibraryStation& t) { t.dpfp.setValue("featureSets", -3); }, texts::kNoEnrollmentSettings,
          {"FX_closeContext", "MC_closeContext"}},
     };
     for (const auto& c : cases) {
@@ -245,7 +245,7 @@ TEST_F(StationTest, EnrollmentSetUpFailuresStayInsideTheDialog)
     }
 }
 
-TEST_F(StationTest, AnOversizedBitmapFromASampleIsRefused)
+TEST_F(MultiLibraryStation, AnOversizedBitmapFromASampleIsRefused)
 {
     dpfp.pushFrame(patternFrame(20, 20));
     dpfp.pushFile(hugeHeaderFile());
@@ -261,7 +261,7 @@ TEST_F(StationTest, AnOversizedBitmapFromASampleIsRefused)
 
 // ---- scanner settings 6 and 7 -----------------------------------------------------------
 
-TEST_F(StationTest, LiveScanFramesAreMirroredOrStoredUpsideDown)
+TEST_F(MultiLibraryStation, LiveScanFramesAreMirroredOrStoredUpsideDown)
 {
     struct Case {
         int setting;
@@ -288,7 +288,7 @@ TEST_F(StationTest, LiveScanFramesAreMirroredOrStoredUpsideDown)
     EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(StationTest, TheBufferFollowsTheLibrarysCaptureWindow)
+TEST_F(MultiLibraryStation, TheBufferFollowsTheLibrarysCaptureWindow)
 {
     // The library writes its whole capture window, larger than the scanner's own 256 x 360.
     idFpr.setValue("windowWidth", 640);
@@ -302,31 +302,31 @@ TEST_F(StationTest, TheBufferFollowsTheLibrarysCaptureWindow)
     EXPECT_TRUE(samePixels(readGrey(station->workImage()), flipped(frame)));
 }
 
-TEST_F(StationTest, LiveScanSetUpFailures)
+TEST_F(MultiLibraryStation, LiveScanSetUpFailures)
 {
     struct Case {
         const char* what;
-        std::function<void(StationTest&)> script;
+        std::function<void(MultiLibraryStation&)> script;
         QString text;
         std::vector<std::string> calls;  // what was opened is closed again
     };
     const std::vector<Case> cases = {
-        {"capture library missing", [](StationTest& t) { t.files.idFprCap = missingLibrary(); }, texts::kLoadIdFprFailed,
+        {"capture library missing", [](MultiLibraryStation& t) { t.files.idFprCap = missingLibrary(); }, texts::kLoadIdFprFailed,
          {}},
-        {"control library missing", [](StationTest& t) { t.files.idFpr = missingLibrary(); }, texts::kLoadIdFprFailed,
+        {"control library missing", [](MultiLibraryStation& t) { t.files.idFpr = missingLibrary(); }, texts::kLoadIdFprFailed,
          {}},
         {"no capture window",
-         [](StationTest& t) { t.files.idFprCap = (vz::programFolder() / "fake_idfpr_partial.so").string(); },
+         [](MultiLibraryStation& t) { t.files.idFprCap = (vz::programFolder() / "fake_idfpr_partial.so").string(); },
          texts::kLoadIdFprFailed, {}},
-        {"init fails", [](StationTest& t) { t.idFpr.queueResult("LIVESCAN_Init", -4); }, texts::kScannerInitFailed,
+        {"init fails", [](MultiLibraryStation& t) { t.idFpr.queueResult("LIVESCAN_Init", -4); }, texts::kScannerInitFailed,
          {"LIVESCAN_Init"}},
         {"5000 x 5000 window",
-         [](StationTest& t) {
+         [](MultiLibraryStation& t) {
              t.idFpr.setValue("windowWidth", 5000);
              t.idFpr.setValue("windowHeight", 5000);
          },
          texts::kScannerInitFailed, {"LIVESCAN_Init", "LIVESCAN_GetCaptWindow", "LIVESCAN_Close"}},
-        {"control fails", [](StationTest& t) { t.idFpr.queueResult("FP_Begin", 0); }, texts::kControlInitFailed,
+        {"control fails", [](MultiLibraryStation& t) { t.idFpr.queueResult("FP_Begin", 0); }, texts::kControlInitFailed,
          {"LIVESCAN_Init", "LIVESCAN_GetCaptWindow", "FP_Begin", "LIVESCAN_Close"}},
     };
     for (const auto& c : cases) {
@@ -338,7 +338,7 @@ TEST_F(StationTest, LiveScanSetUpFailures)
     }
 }
 
-TEST_F(StationTest, CloseWhileTheLiveScanLibraryBlocksInCaptureWaitsForTheThread)
+TEST_F(MultiLibraryStation, CloseWhileTheLiveScanLibraryBlocksInCaptureWaitsForTheThread)
 {
     idFpr.pushFrame(patternFrame(256, 360));
     idFpr.setBlocking(true);
@@ -352,7 +352,7 @@ TEST_F(StationTest, CloseWhileTheLiveScanLibraryBlocksInCaptureWaitsForTheThread
 
 // ---- the work image under the tone curve -------------------------------------------------
 
-TEST_F(StationTest, TheToneCurveChangesTheStoredImageNotThePicture)
+TEST_F(MultiLibraryStation, TheToneCurveChangesTheStoredImageNotThePicture)
 {
     vz::capture::enhancementSwitch = 1;
     const GreyFrame frame = patternFrame(256, 360);
@@ -371,7 +371,7 @@ TEST_F(StationTest, TheToneCurveChangesTheStoredImageNotThePicture)
 
 // ---- where the libraries are found ----------------------------------------------------------
 
-TEST_F(StationTest, APlainFileNameIsLookedUpInTheProgramFolder)
+TEST_F(MultiLibraryStation, APlainFileNameIsLookedUpInTheProgramFolder)
 {
     // The fake sits beside the test program, which stands in for the program folder.
     files.zkfpCap = "fake_zkfpcap.so";

@@ -31,9 +31,9 @@ inline std::ostream& operator<<(std::ostream& out, const ShownMessage& m)
     return out << m.text.toStdString() << " [" << m.caption.toStdString() << " " << static_cast<int>(m.icon) << "]";
 }
 
-class StationTest : public ::testing::Test {
+class MultiLibraryStation : public ::testing::Test {
 public:
-    StationTest()
+    MultiLibraryStation()
         : zkfpCap("fake_zkfpcap.so"), zkfpEngX("fake_zkfpengx.so"), dpfp("fake_dpfp.so"), idFpr("fake_idfpr.so")
     {
         files.zkfpCap = zkfpCap.path();
@@ -53,7 +53,7 @@ public:
 
     // A set-up that fails: library files as at the start, a fresh fake, no messages yet, then
     // `script`; the station opens without capturing and closes.
-    void openFailing(int setting, FakeLibrary& fake, const std::function<void(StationTest&)>& script)
+    void openFailing(int setting, FakeLibrary& fake, const std::function<void(MultiLibraryStation&)>& script)
     {
         files = startFiles;
         fake.reset();
