@@ -64,11 +64,10 @@ public:
     // Called on the library's thread after each event that changed something.
     void setNotify(std::function<void()> notify);
 
+private:
     // The confirmation sound: the scanner's own when it has one, else the speaker beep.
     // Returns the library's code (GBMSAPI_NO_ERROR for the speaker).
     int sound() const;
-
-private:
     int handle(unsigned int eventCode, const GBMSAPI_EventData* data);
     // Stores the code; the callback then returns 0, which stops the acquisition.
     int fail(int errorCode);
