@@ -4,15 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,15 +15,6 @@ namespace vz::capture {
 namespace {
 
 constexpr unsigned kBufferCount = 4;
-
-int xioctl(int fd, unsigned long request, void* argument)
-{
-    int result;
-    do {
-        result = ::ioctl(fd, request, argument);
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
 
 // "video12" -> 12; -1 for any other name.
 int videoNodeNumber(const std::string& name)
@@ -45,31 +31,42 @@ int videoNodeNumber(const std::string& name)
     return number;
 }
 
-std::optional<v4l2_capability> captureCapability(int fd)
+std::optional<v4l2_capability> captureCapability(V4l2Io& io, int fd)
 {
     v4l2_capability capability{};
-    if (xioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 || !isV4l2CaptureNode(capability))
+    if (io.ioctl(fd, VIDIOC_QUERYCAP, &capability) != 0 || !isV4l2CaptureNode(capability))
         return std::nullopt;
     return capability;
 }
 
-std::vector<std::uint32_t> offeredFormats(int fd)
+std::vector<std::uint32_t> offeredFormats(V4l2Io& io, int fd)
 {
     std::vector<std::uint32_t> formats;
     for (std::uint32_t index = 0; index < 64; ++index) {
         v4l2_fmtdesc description{};
         description.index = index;
         description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd, VIDIOC_ENUM_FMT, &description) != 0)
+        if (io.ioctl(fd, VIDIOC_ENUM_FMT, &description) != 0)
             break;
         formats.push_back(description.pixelformat);
     }
     return formats;
 }
 
+v4l2_buffer mmapBuffer()
+{
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    return buffer;
+}
+
 } // namespace
 
-V4l2CameraBackend::V4l2CameraBackend(fs::path deviceFolder) : deviceFolder_(std::move(deviceFolder)) {}
+V4l2CameraBackend::V4l2CameraBackend(fs::path deviceFolder, V4l2Io& io)
+    : deviceFolder_(std::move(deviceFolder)), io_(io)
+{
+}
 
 V4l2CameraBackend::~V4l2CameraBackend()
 {
@@ -88,12 +85,12 @@ std::vector<CameraDevice> V4l2CameraBackend::enumerate()
     std::sort(nodes.begin(), nodes.end());
     std::vector<CameraDevice> devices;
     for (const auto& [number, path] : nodes) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        const int fd = io_.open(path.c_str());
         if (fd < 0)
             continue;
-        if (const auto capability = captureCapability(fd))
+        if (const auto capability = captureCapability(io_, fd))
             devices.push_back({v4l2CardName(*capability), path.string()});
-        ::close(fd);
+        io_.close(fd);
     }
     return devices;
 }
@@ -101,12 +98,12 @@ std::vector<CameraDevice> V4l2CameraBackend::enumerate()
 std::optional<FrameLayout> V4l2CameraBackend::open(const CameraDevice& device, int width, int height)
 {
     close();
-    fd_ = ::open(device.id.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    fd_ = io_.open(device.id.c_str());
     if (fd_ < 0)
         return std::nullopt;
     // The node may have been given to another device since the list was made.
-    const auto capability = captureCapability(fd_);
-    const auto pixelFormat = chooseV4l2PixelFormat(offeredFormats(fd_));
+    const auto capability = captureCapability(io_, fd_);
+    const auto pixelFormat = chooseV4l2PixelFormat(offeredFormats(io_, fd_));
     if (!capability || v4l2CardName(*capability) != device.name || !pixelFormat) {
         close();
         return std::nullopt;
@@ -118,7 +115,7 @@ std::optional<FrameLayout> V4l2CameraBackend::open(const CameraDevice& device, i
     format.fmt.pix.pixelformat = *pixelFormat;
     format.fmt.pix.field = V4L2_FIELD_NONE;
     // The driver answers with what it settled on, which may differ in every field.
-    if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0 || xioctl(fd_, VIDIOC_G_FMT, &format) != 0) {
+    if (io_.ioctl(fd_, VIDIOC_S_FMT, &format) != 0 || io_.ioctl(fd_, VIDIOC_G_FMT, &format) != 0) {
         close();
         return std::nullopt;
     }
@@ -137,25 +134,22 @@ bool V4l2CameraBackend::startStreaming()
     request.count = kBufferCount;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
-    if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count == 0)
+    if (io_.ioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count == 0)
         return false;
     for (std::uint32_t index = 0; index < request.count; ++index) {
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
+        v4l2_buffer buffer = mmapBuffer();
         buffer.index = index;
-        if (xioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0)
+        if (io_.ioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0)
             return false;
-        void* start = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
-                             buffer.m.offset);
-        if (start == MAP_FAILED)
+        void* start = io_.map(fd_, buffer.length, buffer.m.offset);
+        if (!start)
             return false;
         buffers_.push_back({start, buffer.length});
-        if (xioctl(fd_, VIDIOC_QBUF, &buffer) != 0)
+        if (io_.ioctl(fd_, VIDIOC_QBUF, &buffer) != 0)
             return false;
     }
     v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0)
+    if (io_.ioctl(fd_, VIDIOC_STREAMON, &type) != 0)
         return false;
     streaming_ = true;
     return true;
@@ -169,30 +163,32 @@ bool V4l2CameraBackend::readFrame(RawFrame& frame, std::chrono::milliseconds tim
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd watch{fd_, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        short events = 0;
+        const int ready = io_.poll(fd_, static_cast<int>(std::max<long long>(0, left.count())), &events);
         if (ready < 0 && errno == EINTR)
             continue;
         // A camera pulled out reports an error on the node rather than a frame.
-        if (ready <= 0 || (watch.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        if (ready <= 0 || (events & (POLLERR | POLLHUP | POLLNVAL)))
             return false;
 
-        // Everything queued up since the last read: keep the newest, give the rest back.
+        // Everything filled since the last read: keep the newest, give the rest back.
         std::optional<v4l2_buffer> newest;
+        int lastError = 0;
         for (;;) {
-            v4l2_buffer buffer{};
-            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = V4L2_MEMORY_MMAP;
-            if (xioctl(fd_, VIDIOC_DQBUF, &buffer) != 0)
+            v4l2_buffer buffer = mmapBuffer();
+            if (io_.ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
+                lastError = errno;
                 break;
+            }
             if (buffer.index >= buffers_.size())
                 continue;
             if (newest)
-                xioctl(fd_, VIDIOC_QBUF, &*newest);
+                io_.ioctl(fd_, VIDIOC_QBUF, &*newest);
             newest = buffer;
         }
+        const bool late = std::chrono::steady_clock::now() >= deadline;
         if (!newest) {
-            if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+            if (lastError != EAGAIN || late)
                 return false;
             continue;
         }
@@ -204,10 +200,10 @@ bool V4l2CameraBackend::readFrame(RawFrame& frame, std::chrono::milliseconds tim
             frame.layout = layout_;
             frame.bytes.assign(bytes, bytes + used);
         }
-        xioctl(fd_, VIDIOC_QBUF, &*newest);
+        io_.ioctl(fd_, VIDIOC_QBUF, &*newest);
         if (good)
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (late)
             return false;
     }
 }
@@ -216,18 +212,18 @@ void V4l2CameraBackend::close()
 {
     if (fd_ >= 0 && streaming_) {
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        xioctl(fd_, VIDIOC_STREAMOFF, &type);
+        io_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
     }
     streaming_ = false;
     for (const Buffer& buffer : buffers_)
-        ::munmap(buffer.start, buffer.length);
+        io_.unmap(buffer.start, buffer.length);
     buffers_.clear();
     if (fd_ >= 0) {
         v4l2_requestbuffers release{};
         release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         release.memory = V4L2_MEMORY_MMAP;
-        xioctl(fd_, VIDIOC_REQBUFS, &release);
-        ::close(fd_);
+        io_.ioctl(fd_, VIDIOC_REQBUFS, &release);
+        io_.close(fd_);
     }
     fd_ = -1;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/photo/camera_backend.h"
+#include "capture/photo/v4l2_io.h"
 
 #include <filesystem>
 
@@ -10,8 +11,8 @@ namespace vz::capture {
 
 class V4l2CameraBackend : public CameraBackend {
 public:
-    // `deviceFolder` holds the video nodes (/dev unless a test says otherwise).
-    explicit V4l2CameraBackend(std::filesystem::path deviceFolder = "/dev");
+    // `deviceFolder` holds the video nodes; tests give a folder and calls of their own.
+    explicit V4l2CameraBackend(std::filesystem::path deviceFolder = "/dev", V4l2Io& io = systemV4l2Io());
     ~V4l2CameraBackend() override;
 
     std::vector<CameraDevice> enumerate() override;
@@ -27,6 +28,7 @@ private:
     bool startStreaming();
 
     std::filesystem::path deviceFolder_;
+    V4l2Io& io_;
     int fd_ = -1;
     FrameLayout layout_;
     std::vector<Buffer> buffers_;

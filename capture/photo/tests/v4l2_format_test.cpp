@@ -1,4 +1,5 @@
 #include "capture/photo/v4l2_format.h"
+#include "capture/photo/tests/recorded_v4l2_device.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 namespace vz::capture {
 namespace {
 
+using testing::pixFormat;
+
 TEST(V4l2Format, PrefersYuyvThenMjpegThenPlainRgb)
 {
     EXPECT_EQ(chooseV4l2PixelFormat({V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV}), V4L2_PIX_FMT_YUYV);
@@ -14,18 +17,6 @@ TEST(V4l2Format, PrefersYuyvThenMjpegThenPlainRgb)
     EXPECT_EQ(chooseV4l2PixelFormat({V4L2_PIX_FMT_BGR24, V4L2_PIX_FMT_RGB24}), V4L2_PIX_FMT_RGB24);
     EXPECT_EQ(chooseV4l2PixelFormat({V4L2_PIX_FMT_H264, V4L2_PIX_FMT_NV12}), std::nullopt);
     EXPECT_EQ(chooseV4l2PixelFormat({}), std::nullopt);
-}
-
-v4l2_pix_format pix(std::uint32_t fourcc, std::uint32_t w, std::uint32_t h, std::uint32_t pitch,
-                    std::uint32_t size)
-{
-    v4l2_pix_format f{};
-    f.pixelformat = fourcc;
-    f.width = w;
-    f.height = h;
-    f.bytesperline = pitch;
-    f.sizeimage = size;
-    return f;
 }
 
 struct LayoutCase {
@@ -54,16 +45,16 @@ TEST_P(V4l2Layout, FollowsWhatTheDriverSettledOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, V4l2Layout, ::testing::Values(
-    LayoutCase{"yuyv as asked", pix(V4L2_PIX_FMT_YUYV, 640, 480, 1280, 614400), true, 640, 480, 1280, FrameFormat::Yuyv},
-    LayoutCase{"padded rows", pix(V4L2_PIX_FMT_YUYV, 640, 480, 1344, 645120), true, 640, 480, 1344, FrameFormat::Yuyv},
-    LayoutCase{"kept its own size", pix(V4L2_PIX_FMT_YUYV, 1920, 1080, 3840, 4147200), true, 1920, 1080, 3840, FrameFormat::Yuyv},
-    LayoutCase{"no pitch given", pix(V4L2_PIX_FMT_RGB24, 320, 240, 0, 0), true, 320, 240, 960, FrameFormat::Rgb24},
-    LayoutCase{"mjpeg", pix(V4L2_PIX_FMT_MJPEG, 640, 480, 0, 341333), true, 640, 480, 0, FrameFormat::Mjpeg},
-    LayoutCase{"pitch shorter than a row", pix(V4L2_PIX_FMT_YUYV, 640, 480, 1000, 614400), false, 0, 0, 0, FrameFormat::Yuyv},
-    LayoutCase{"image size too small", pix(V4L2_PIX_FMT_YUYV, 640, 480, 1280, 1280 * 100), false, 0, 0, 0, FrameFormat::Yuyv},
-    LayoutCase{"format we do not convert", pix(V4L2_PIX_FMT_NV12, 640, 480, 640, 460800), false, 0, 0, 0, FrameFormat::Yuyv},
-    LayoutCase{"no size", pix(V4L2_PIX_FMT_YUYV, 0, 480, 0, 0), false, 0, 0, 0, FrameFormat::Yuyv},
-    LayoutCase{"absurd size", pix(V4L2_PIX_FMT_MJPEG, 100000, 480, 0, 0), false, 0, 0, 0, FrameFormat::Mjpeg}));
+    LayoutCase{"yuyv as asked", pixFormat(V4L2_PIX_FMT_YUYV, 640, 480, 1280, 614400), true, 640, 480, 1280, FrameFormat::Yuyv},
+    LayoutCase{"padded rows", pixFormat(V4L2_PIX_FMT_YUYV, 640, 480, 1344, 645120), true, 640, 480, 1344, FrameFormat::Yuyv},
+    LayoutCase{"kept its own size", pixFormat(V4L2_PIX_FMT_YUYV, 1920, 1080, 3840, 4147200), true, 1920, 1080, 3840, FrameFormat::Yuyv},
+    LayoutCase{"no pitch given", pixFormat(V4L2_PIX_FMT_RGB24, 320, 240, 0, 0), true, 320, 240, 960, FrameFormat::Rgb24},
+    LayoutCase{"mjpeg", pixFormat(V4L2_PIX_FMT_MJPEG, 640, 480, 0, 341333), true, 640, 480, 0, FrameFormat::Mjpeg},
+    LayoutCase{"pitch shorter than a row", pixFormat(V4L2_PIX_FMT_YUYV, 640, 480, 1000, 614400), false, 0, 0, 0, FrameFormat::Yuyv},
+    LayoutCase{"image size too small", pixFormat(V4L2_PIX_FMT_YUYV, 640, 480, 1280, 1280 * 100), false, 0, 0, 0, FrameFormat::Yuyv},
+    LayoutCase{"format we do not convert", pixFormat(V4L2_PIX_FMT_NV12, 640, 480, 640, 460800), false, 0, 0, 0, FrameFormat::Yuyv},
+    LayoutCase{"no size", pixFormat(V4L2_PIX_FMT_YUYV, 0, 480, 0, 0), false, 0, 0, 0, FrameFormat::Yuyv},
+    LayoutCase{"absurd size", pixFormat(V4L2_PIX_FMT_MJPEG, 100000, 480, 0, 0), false, 0, 0, 0, FrameFormat::Mjpeg}));
 
 TEST(V4l2Format, CaptureNodesAndCardNames)
 {
