@@ -6,7 +6,7 @@
    Unless said otherwise a function returns 1 on success and 0 on failure, and keeps a
    last error code (0 or one of the SCANWIRE_ERROR_* codes) that Fp_GetLastError turns
    into a text. Calls are expected from one host thread; callbacks run on the library's
-   capture and display threads. */
+   capture and display threads and must not close the connection. */
 #ifndef SCANWIRE_H
 #define SCANWIRE_H
 
