@@ -54,7 +54,8 @@ private:
     int height_ = 0;
     int maxWidth_ = 0;  // the size asked for
     int maxHeight_ = 0;
-    std::chrono::milliseconds timeout_{1000};
+    // Long enough for a camera slowed down by poor light, short enough for a quick close.
+    std::chrono::milliseconds timeout_{500};
 
     RawFrame raw_;            // the query thread's own buffers
     CameraImage converted_;

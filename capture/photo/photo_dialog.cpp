@@ -93,7 +93,7 @@ CDlgVideo::CDlgVideo(const vz::capture::PhotoRequest& request, PhotoDialogSetup 
 
 CDlgVideo::~CDlgVideo()
 {
-    stopPreview();
+    finish();
 }
 
 bool CDlgVideo::OpenCamera()
@@ -234,15 +234,20 @@ void CDlgVideo::WalkOn()
         done(Accepted);
 }
 
+void CDlgVideo::finish()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    walkTimer_.stop();
+    // The preview thread is joined before the camera it reads is closed.
+    stopPreview();
+    camera_.CloseCamera();
+    session_.removeFrameFiles();
+}
+
 void CDlgVideo::done(int)
 {
-    if (!ended_) {
-        ended_ = true;
-        walkTimer_.stop();
-        // The preview thread is joined before the camera it reads is closed.
-        stopPreview();
-        camera_.CloseCamera();
-        session_.removeFrameFiles();
-    }
+    finish();
     QDialog::done(session_.anySaved() ? Accepted : Rejected);
 }

@@ -62,6 +62,7 @@ private:
     std::array<CMyButton*, 8> areaButtons() const;
     void showArea();
     void startPreview();
+    void finish();
     void stopPreview();
     void showHelp();
 

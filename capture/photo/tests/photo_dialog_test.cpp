@@ -170,16 +170,20 @@ TEST_F(PhotoDialogTest, AStalledCameraStillLetsTheDialogClose)
 
 TEST_F(PhotoDialogTest, TheCameraClosesAndOpensAgainForTheNextDialog)
 {
-    for (int round = 0; round < 2; ++round) {
-        CDlgVideo dialog(headRequest(), dialogSetup(), camera);
-        ASSERT_TRUE(dialog.OpenCamera());
-        dialog.show();
-        ASSERT_TRUE(waitForFrame(dialog)) << round;
-        dialog.close();
+    for (int round = 0; round < 3; ++round) {
+        {
+            CDlgVideo dialog(headRequest(), dialogSetup(), camera);
+            ASSERT_TRUE(dialog.OpenCamera());
+            dialog.show();
+            ASSERT_TRUE(waitForFrame(dialog)) << round;
+            // The last one goes away without being closed, as when its parent does.
+            if (round < 2)
+                dialog.close();
+        }
         EXPECT_FALSE(camera.IsOpen());
     }
-    EXPECT_EQ(script->opens, 2);
-    EXPECT_EQ(script->closes, 2);
+    EXPECT_EQ(script->opens, 3);
+    EXPECT_EQ(script->closes, 3);
     EXPECT_FALSE(script->misuse);
 }
 
