@@ -7,8 +7,10 @@
 #include "app/ui/password_dialog.h"
 #include "app/ui/settings_dialog.h"
 #include "app/ui/text_dialog.h"
+#include "app/ui/version_update.h"
 #include "controls/button_st.h"
 #include "controls/my_button.h"
+#include "net/mail_dialog/dlg_mail.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/uiservices.h"
@@ -111,6 +113,7 @@ void CFingerDlg::connectCommands()
     connect(ui_->openFolderButton, &QPushButton::clicked, this, [this] { controller_.openFolder(); });
     connect(ui_->saveButton, &QPushButton::clicked, this, [this] { controller_.saveRecord(); });
     connect(ui_->changePasswordButton, &QPushButton::clicked, this, &CFingerDlg::changePassword);
+    connect(ui_->mailButton, &QPushButton::clicked, this, &CFingerDlg::openMail);
     connect(ui_->helpButton, &QPushButton::clicked, this, [this] {
         vz::uiServices().shellOpen(q(vz::resolveCaseInsensitive(controller_.store().settings().programFolder,
                                                                 "appdata/help.doc").string()));
@@ -182,7 +185,7 @@ void CFingerDlg::setupWindowImages()
         finger->LoadStateBitmaps(QString::fromLatin1(kEmptyMark), kMagenta);
     }
     for (CButtonST* button : {ui_->newRecordButton, ui_->settingsButton, ui_->deleteRecordButton,
-                              ui_->openFolderButton, ui_->saveButton, ui_->loginButton,
+                              ui_->openFolderButton, ui_->saveButton, ui_->mailButton, ui_->loginButton,
                               ui_->complaintButton, ui_->helpPageButton}) {
         button->SetStateColour(CButtonST::ColourNormalBackground, QColor(13, 71, 161));
         button->SetStateColour(CButtonST::ColourNormalText, Qt::white);
@@ -441,6 +444,26 @@ void CFingerDlg::changePassword()
 {
     CDlgPwdEdit dialog(this);
     dialog.exec();
+}
+
+void CFingerDlg::openMail()
+{
+    if (controller_.selectedIndex() < 0) {
+        requireSelection();
+        return;
+    }
+    CDlgMail dialog(controller_.currentFolderName(), controller_.currentRecordFolder(),
+                    controller_.store().settings().settingsFile, controller_.workFolder(), this);
+    dialog.exec();
+}
+
+void CFingerDlg::startVersionCheck()
+{
+    if (versionUpdate_)
+        return;
+    AppSettings& settings = controller_.store().settings();
+    versionUpdate_ = new VersionUpdate(this, settings, builtInVersionCheckConfig(controller_.workFolder()));
+    versionUpdate_->start();
 }
 
 void CFingerDlg::accept()

@@ -14,6 +14,7 @@
 namespace Ui { class MainWindow; }
 class CButtonST;
 class CMyButton;
+namespace vz::app { class VersionUpdate; }
 
 class CFingerDlg : public QDialog, public vz::app::MainView {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     // the first show. False when the program must end (see exitCode()).
     bool initialise();
     int exitCode() const { return exitCode_; }
+    // Starts the version check of the start; its question comes as a queued call.
+    void startVersionCheck();
 
     Ui::MainWindow& ui() { return *ui_; }
     CButtonST* fingerButton(int position) const { return fingers_[static_cast<std::size_t>(position)]; }
@@ -62,6 +65,7 @@ private:
     void refreshAreaButtons(int tab);
     void openSettings();
     void changePassword();
+    void openMail();
     void requireSelection();
     void connectCommands();
 
@@ -72,4 +76,5 @@ private:
     std::array<QPushButton*, 8> notes_{};
     double factor_ = 1.0;
     int exitCode_ = 0;
+    vz::app::VersionUpdate* versionUpdate_ = nullptr;
 };

@@ -30,6 +30,7 @@ int runMainWindow(MainController& controller)
     window.bindLiveScanRelay = [] { return vz::capture::LoadLiveScanRelay() == 1; };
     if (!window.initialise())
         return window.exitCode();
+    window.startVersionCheck();
     window.exec();
     return window.exitCode();
 }
