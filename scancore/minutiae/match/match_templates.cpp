@@ -9,6 +9,20 @@ namespace vz::fp {
 
 int ModeThreshold(int mode) { return mode == 2 ? 100 : mode != 0 ? 50 : 40; }
 
+const char* MatchStageName(MatchStage stage) {
+    switch (stage) {
+        case MatchStage::NoPairs: return "no pairs";
+        case MatchStage::EarlyEstimate: return "early estimate";
+        case MatchStage::Rotation: return "rotation estimate";
+        case MatchStage::Translation: return "translation vote";
+        case MatchStage::CommonArea: return "common-area cut";
+        case MatchStage::OverlapCap: return "overlap cap";
+        case MatchStage::StrongMatch: return "strong match";
+        case MatchStage::FinalScore: return "final-score factor";
+    }
+    return "?";
+}
+
 namespace {
 
 int Clamp(int v) { return std::clamp(v, 0, 1000); }
@@ -17,53 +31,89 @@ bool DecodeBoth(const std::uint8_t* t1, const std::uint8_t* t2, FeatureRecord& p
     return DecodeTemplate(t1, p) && DecodeTemplate(t2, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
 }
 
+// Runs the attempts of one comparison and notes which one gave the result.
+struct Attempts {
+    Attempts(int threshold, ScoreFlavor f, MatchTrace* t) : T(threshold), flavor(f) { state.trace = t; }
+    AttemptResult Run(FeatureRecord& p, const FeatureRecord& q, bool align) {
+        return PairMatch(p, q, align, T, flavor, state);
+    }
+    // The result, from the attempt run last (or from the pre-tests when none ran).
+    int Return(int value, bool fromAttempt = true) {
+        if (MatchTrace* t = state.trace) {
+            t->decidedBy = fromAttempt ? t->attemptCount - 1 : -1;
+            t->result = Clamp(value);
+        }
+        return Clamp(value);
+    }
+    int T;
+    ScoreFlavor flavor;
+    ComparisonState state;
+};
+
 }  // namespace
 
-int MatchTemplates(const std::uint8_t* template1, const std::uint8_t* template2, int mode) {
+int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace) {
+    if (trace) *trace = MatchTrace{};
     if (!template1 || !template2) return 0;
-    const int T = ModeThreshold(mode);
+    Attempts run(ModeThreshold(mode), ScoreFlavor::Template, trace);
+    const int T = run.T;
     FeatureRecord p0, q0;
-    if (!DecodeBoth(template1, template2, p0, q0)) return 0;
+    if (!DecodeBoth(template1, template2, p0, q0)) return run.Return(0, false);
     const int c = CoreAlignTest(p0, q0);
-    if (c == -1) return 0;
-    if (c == 1) return 1000;
-    if (!RecordsCompatible(p0, q0)) return 0;
-    ComparisonState state;
+    if (trace) trace->core = c;
+    if (c == -1) return run.Return(0, false);
+    if (c == 1) return run.Return(1000, false);
+    const bool compatible = RecordsCompatible(p0, q0);
+    if (trace) trace->compatible = compatible;
+    if (!compatible) return run.Return(0, false);
     FeatureRecord p = p0, q = q0;
-    const AttemptResult r = PairMatch(p, q, true, T, ScoreFlavor::Template, state);
-    if (r.score >= T) return Clamp(r.score);
-    if (c == 2 && r.score >= T / 2) return Clamp(2 * r.score);
+    const AttemptResult r = run.Run(p, q, true);
+    if (r.score >= T) return run.Return(r.score);
+    if (c == 2 && r.score >= T / 2) return run.Return(2 * r.score);
     p = p0;
     q = q0;
-    const AttemptResult back = PairMatch(q, p, true, T, ScoreFlavor::Template, state);
-    if (back.score >= T) return Clamp(back.score);
-    if (c == 2 && back.score >= T / 2) return Clamp(2 * back.score);
-    if (back.bestWeight <= 900) return Clamp(back.score);
+    const AttemptResult back = run.Run(q, p, true);
+    if (back.score >= T) return run.Return(back.score);
+    if (c == 2 && back.score >= T / 2) return run.Return(2 * back.score);
+    if (back.bestWeight <= 900) return run.Return(back.score);
     p = p0;
     q = q0;
-    if (SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q))
-        return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Template, state).score);
+    const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
+    if (trace) trace->secondAlign = second;
+    if (second) return run.Return(run.Run(p, q, false).score);
+    if (trace) trace->decidedBy = 1;
     return Clamp(back.score);
 }
 
-int MatchTemplatesPlain(const std::uint8_t* template1, const std::uint8_t* template2, int mode) {
+int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace) {
+    if (trace) *trace = MatchTrace{};
     if (!template1 || !template2) return 0;
-    const int T = ModeThreshold(mode);
+    Attempts run(ModeThreshold(mode), ScoreFlavor::Plain, trace);
+    const int T = run.T;
     FeatureRecord p0, q0;
-    if (!DecodeBoth(template1, template2, p0, q0)) return 0;
-    ComparisonState state;
+    if (!DecodeBoth(template1, template2, p0, q0)) return run.Return(0, false);
     FeatureRecord p = p0, q = q0;
-    const AttemptResult r = PairMatch(p, q, true, T, ScoreFlavor::Plain, state);
-    if (r.score >= T) return Clamp(r.score);
+    const AttemptResult r = run.Run(p, q, true);
+    if (r.score >= T) return run.Return(r.score);
     p = p0;
     q = q0;
-    const AttemptResult back = PairMatch(q, p, true, T, ScoreFlavor::Plain, state);
-    if (back.score >= T || back.bestWeight <= 900) return Clamp(back.score);
+    const AttemptResult back = run.Run(q, p, true);
+    if (back.score >= T || back.bestWeight <= 900) return run.Return(back.score);
     p = p0;
     q = q0;
-    if (SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q))
-        return Clamp(PairMatch(p, q, false, T, ScoreFlavor::Plain, state).score);
+    const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
+    if (trace) trace->secondAlign = second;
+    if (second) return run.Return(run.Run(p, q, false).score);
+    if (trace) trace->decidedBy = 1;
     return Clamp(back.score);
+}
+
+int MatchTemplates(const std::uint8_t* template1, const std::uint8_t* template2, int mode) {
+    return MatchTemplatesTraced(template1, template2, mode, nullptr);
+}
+
+int MatchTemplatesPlain(const std::uint8_t* template1, const std::uint8_t* template2, int mode) {
+    return MatchTemplatesPlainTraced(template1, template2, mode, nullptr);
 }
 
 }  // namespace vz::fp

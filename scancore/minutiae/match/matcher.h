@@ -7,6 +7,8 @@
 
 namespace vz::fp {
 
+struct MatchTrace;
+
 // Acceptance threshold of a mode: 2 -> 100, other non-zero -> 50, 0 -> 40.
 int ModeThreshold(int mode);
 
@@ -14,6 +16,9 @@ int ModeThreshold(int mode);
 int MatchTemplates(const std::uint8_t* template1, const std::uint8_t* template2, int mode);
 // Converted legacy templates: pair matching only.
 int MatchTemplatesPlain(const std::uint8_t* template1, const std::uint8_t* template2, int mode);
+// The same, telling how the result came about when `trace` is given.
+int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace);
+int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace);
 
 // --- pieces, in the order a comparison uses them ---
 int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q);  // -1, 0, 1 or 2
@@ -23,8 +28,41 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q);
 
 enum class ScoreFlavor { Template, Plain };
 
+// Where a pair-match attempt ended, in the order the stages run.
+enum class MatchStage {
+    NoPairs,        // a record without pairs to compare
+    EarlyEstimate,  // too little pair weight before any alignment
+    Rotation,       // too little weight agreeing with the rotation estimate
+    Translation,    // too little weight agreeing with the translation vote
+    CommonArea,     // raw result below half the threshold after the common-area cut
+    OverlapCap,     // overlap so large the result is twice the threshold
+    StrongMatch,    // many matched minutiae: the raw result stands
+    FinalScore,     // the scaled final score
+};
+const char* MatchStageName(MatchStage stage);
+
+// What one attempt saw, for diagnosis.
+struct AttemptTrace {
+    bool align = false, prealigned = false;
+    MatchStage stage = MatchStage::NoPairs;
+    int g = 0, h = 0, pairMatches = 0, rotation = 0, tx = 0, ty = 0;
+    int R = 0, I = 0, A = 0, V = 0, J = 0, f = 0, matched = 0, smaller = 0;
+    int factorPercent = 100;  // the adjustments after the calibrated score, in percent
+    int score = 0;
+};
+struct MatchTrace {
+    int core = 0;             // the core pre-test's answer
+    bool compatible = true;
+    int secondAlign = -1;     // -1 not tried, 0 failed, 1 passed
+    int attemptCount = 0;
+    AttemptTrace attempts[3];
+    int decidedBy = -1;       // the attempt whose result was returned, -1 for the pre-tests
+    int result = 0;
+};
+
 struct ComparisonState {
     int overlap = -1;  // the overlap measure, computed by the first attempt that gets there
+    MatchTrace* trace = nullptr;
 };
 
 struct AttemptResult {

@@ -358,6 +358,18 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
                         ComparisonState& state) {
     AttemptResult result;
     const int T = threshold;
+    AttemptTrace* trace = nullptr;
+    if (state.trace && state.trace->attemptCount < 3) {
+        trace = &state.trace->attempts[state.trace->attemptCount++];
+        trace->align = align;
+    }
+    auto done = [&](MatchStage stage) {
+        if (trace) {
+            trace->stage = stage;
+            trace->score = result.score;
+        }
+        return result;
+    };
     const int cells = q.gridCols * q.gridRows;
     const bool gridsComparable = p.gridCols == q.gridCols && p.gridRows == q.gridRows && cells > 0 && cells <= kGridCells;
     // Aligning p moves its minutiae and singular points only: its grid stays in p's
@@ -374,13 +386,14 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
             if (GridSimilarity(grid, q.grid, cells, 30, 5) > 80) {
                 AlignRecord(p, pre);
                 total = Compose(total, pre);
+                if (trace) trace->prealigned = true;
             }
         }
     }
     Pair probe[kMaxProbePairs];
     const int probeCount = BuildProbe(p, reference.longest, probe);
     const int h = reference.count;
-    if (h == 0 || probeCount == 0) return result;
+    if (h == 0 || probeCount == 0) return done(MatchStage::NoPairs);
 
     // Pair comparison.
     constexpr int kMaxMatches = 1000;
@@ -437,13 +450,18 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     for (int i = 0; i < h; ++i) g += bestPerReference[i];
     g /= 100;
     const long y = matchCount;
+    if (trace) {
+        trace->g = static_cast<int>(g);
+        trace->h = h;
+        trace->pairMatches = matchCount;
+    }
     // Many matches of little weight each: chance agreement, given up.
     if (align && 2 * g < 5 * y && g < 3 * T) {
         result.score = std::min(Calibrate(Estimate(g, h)), T / 2 - 1);
-        return result;
+        return done(MatchStage::EarlyEstimate);
     }
     result.score = Calibrate(Estimate(g, h));
-    if (result.score < T) return result;
+    if (result.score < T) return done(MatchStage::EarlyEstimate);
 
     // Rotation: the weighted centre of the peak of the smoothed vote histogram.
     long smoothRotation[240];
@@ -464,6 +482,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         cy = (minY + maxY) / 2;
     }
     const Alignment turn{rot, cx, cy, 0, 0};
+    if (trace) trace->rotation = rot;
     AlignRecord(p, turn);
     total = Compose(total, turn);
 
@@ -490,7 +509,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     for (int i = 0; i < h; ++i) g2 += bestPerReference[i];
     g2 /= 100;
     result.score = Calibrate(Estimate(g2, h));
-    if (result.score < T || used == 0) return result;
+    if (result.score < T || used == 0) return done(used == 0 ? MatchStage::Rotation : MatchStage::Translation);
 
     auto translation = [&](const std::vector<long>& hist) {
         std::vector<long> sm(hist.size());
@@ -501,6 +520,10 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     const Alignment move{0, 0, 0, translation(histX), translation(histY)};
     AlignRecord(p, move);
     total = Compose(total, move);
+    if (trace) {
+        trace->tx = move.tx;
+        trace->ty = move.ty;
+    }
 
     std::vector<std::uint8_t> alignedGrid(std::max(cells, 1), kNoGridOrientation);
     int J = 0;
@@ -539,18 +562,29 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     const int matched = static_cast<int>(std::count(matchedP.begin(), matchedP.end(), true));
     const int smaller = std::min<int>(p.minutiaCount, q.minutiaCount);
 
+    if (trace) {
+        trace->R = static_cast<int>(R);
+        trace->J = J;
+        trace->matched = matched;
+        trace->smaller = smaller;
+    }
     if (R < T / 2) {
         result.score = static_cast<int>(R);
-        return result;
+        return done(MatchStage::CommonArea);
     }
     if (state.overlap < 0) state.overlap = commonCells * 256 / 100;
     const int A = state.overlap;
+    if (trace) trace->A = A;
     if (A > 1700) {
         result.score = 2 * T;
-        return result;
+        return done(MatchStage::OverlapCap);
     }
     const int V = 255 - std::abs(p.ridgeDensity - q.ridgeDensity);
     const int I = h;
+    if (trace) {
+        trace->V = V;
+        trace->I = I;
+    }
     long K;
     if (flavor == ScoreFlavor::Template) {
         if (I >= 100) {
@@ -560,6 +594,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
             else if (A <= 349 && I <= 119 && J < 85) f = 130;
             else if ((A < 700 && I < 180) || J <= 80) f = 150;
             K = R * f / I;
+            if (trace) trace->f = f;
         } else {
             K = A < 270 ? R * 11 / 10 : (J > 80 ? R * 2 : R * 3 / 2);
         }
@@ -573,10 +608,11 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         }
         if ((matched > 16 && matched * 100 >= 40 * smaller && (J > 88 || V > 234)) || (matched > 17 && J > 84)) {
             result.score = static_cast<int>(R);  // a strong match stands on its raw weight
-            return result;
+            return done(MatchStage::StrongMatch);
         }
         result.score = static_cast<int>(M * J * J / 10000);
-        return result;
+        if (trace && Calibrate(K) > 0) trace->factorPercent = static_cast<int>(100 * result.score / Calibrate(K));
+        return done(MatchStage::FinalScore);
     }
     if (I >= 100) {
         int f = 150;
@@ -584,17 +620,18 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         else if (A >= 1001 && I >= 251 && V >= 230) f = 240;
         else if (A > 699 || I > 179) f = 200;
         K = R * f / I;
+        if (trace) trace->f = f;
     } else {
         K = A < 270 ? R * 11 / 10 : R * 2;
     }
     if (matched >= 17 && matched * 100 >= 40 * smaller) {
         result.score = static_cast<int>(std::max<long>(R, Calibrate(K)));
-        return result;
+        return done(MatchStage::StrongMatch);
     }
     long score = Calibrate(K);
     if (A > 1050 && matched > 10 && matched * 2 > smaller) score *= 2;
     result.score = static_cast<int>(score);
-    return result;
+    return done(MatchStage::FinalScore);
 }
 
 }  // namespace vz::fp
