@@ -1,0 +1,84 @@
+#include "app/docx/docx_package.h"
+#include "app/docx/tests/docx_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace vz::docx;
+using namespace vz::docx::testing;
+
+namespace {
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(DocxPackage, SavedPackageReadsBackWithItsPartsInOrderAndPassesUnzip)
+{
+    ScratchFolder folder;
+    DocxPackage package = minimalPackage(documentXml(paragraph("你好")));
+    package.setPart("word/media/image1.bin", std::string("\0\1\2\xff", 4));
+    ASSERT_TRUE(package.save(folder / "a.docx"));
+
+    PackageError error = PackageError::WriteFailed;
+    const auto read = DocxPackage::open(folder / "a.docx", &error);
+    ASSERT_TRUE(read) << static_cast<int>(error);
+    EXPECT_EQ(error, PackageError::None);
+    ASSERT_EQ(read->parts().size(), package.parts().size());
+    for (std::size_t i = 0; i < package.parts().size(); ++i) {
+        EXPECT_EQ(read->parts()[i].name, package.parts()[i].name);
+        EXPECT_EQ(read->parts()[i].bytes, package.parts()[i].bytes);
+    }
+    const std::string command = "unzip -tq '" + (folder / "a.docx").string() + "' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    // Nothing but the package is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DocxPackage, FilesThatAreNoPackageAreNamedForWhatTheyAre)
+{
+    ScratchFolder folder;
+    writeBytes(folder / "old.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'));
+    writeBytes(folder / "text.docx", "plain text, not an archive");
+    writeBytes(folder / "cut.docx", "PK\3\4 cut off");
+    DocxPackage noBody;
+    noBody.setPart("[Content_Types].xml", "<Types/>");
+    ASSERT_TRUE(noBody.save(folder / "nobody.docx"));
+
+    const struct {
+        const char* file;
+        PackageError expected;
+    } cases[] = {
+        {"missing.docx", PackageError::Missing},
+        {"old.doc", PackageError::OldBinaryFormat},
+        {"text.docx", PackageError::NotAPackage},
+        {"cut.docx", PackageError::NotAPackage},
+        {"nobody.docx", PackageError::NoMainDocument},
+    };
+    for (const auto& c : cases) {
+        PackageError error = PackageError::None;
+        EXPECT_FALSE(DocxPackage::open(folder / c.file, &error)) << c.file;
+        EXPECT_EQ(error, c.expected) << c.file;
+        EXPECT_FALSE(packageErrorText(error).empty());
+    }
+    EXPECT_NE(packageErrorText(PackageError::OldBinaryFormat).find(".doc"), std::string::npos);
+}
+
+TEST(DocxPackage, AFailedSaveLeavesTheTargetAsItWasAndNoTemporaryFile)
+{
+    ScratchFolder folder;
+    // A folder in the way of the rename: the save fails at its last step.
+    fs::create_directories(folder / "report.docx" / "inside");
+    std::string detail;
+    EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "report.docx", &detail));
+    EXPECT_FALSE(detail.empty());
+    EXPECT_TRUE(fs::is_directory(folder / "report.docx" / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    // A folder that does not exist fails before anything is written.
+    EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "no" / "report.docx", &detail));
+}
