@@ -22,6 +22,10 @@ struct Frame {
     double mean = 0, scale = 1;
 };
 
+struct TooLarge {
+    int width, height;
+};
+
 // "PPI n" from an attribute comment, or -1.
 int resolutionFrom(std::span<const std::uint8_t> text) {
     const std::string s(text.begin(), text.end());
@@ -79,7 +83,7 @@ void readHuffmanTables(ByteReader& r, std::array<std::optional<HuffmanTable>, kH
     } while (r.left() > 0);
 }
 
-Frame readFrame(ByteReader& r) {
+Frame readFrame(ByteReader& r, std::int64_t maxPixels) {
     Frame f;
     r.u8();  // black
     r.u8();  // white
@@ -88,8 +92,8 @@ Frame readFrame(ByteReader& r) {
     f.mean = readScaled16(r);
     f.scale = readScaled16(r);
     if (f.width < 1 || f.height < 1) throw FormatError("bad image size");
-    if (static_cast<std::int64_t>(f.width) * f.height > kMaxPixels)
-        throw FormatError("image too large");
+    if (static_cast<std::int64_t>(f.width) * f.height > std::min(maxPixels, kMaxPixels))
+        throw TooLarge{f.width, f.height};
     return f;
 }
 
@@ -124,7 +128,7 @@ void toPixels(const float* __restrict from, std::size_t n, float scale, float me
     }
 }
 
-Image decodeImage(std::span<const std::uint8_t> bytes) {
+Image decodeImage(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
     ByteReader in(bytes);
     if (in.left() < 2 || in.u16() != kSOI) throw FormatError("not a WSQ file");
 
@@ -155,7 +159,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
         case kDRT: seg.u16(); break;
         case kSOF:
             if (frame) throw FormatError("second frame header");
-            frame = readFrame(seg);
+            frame = readFrame(seg, maxPixels);
             seg.u8();   // encoder number
             seg.u16();  // software number
             break;
@@ -195,10 +199,16 @@ Image decodeImage(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Decoded decode(std::span<const std::uint8_t> bytes) {
+Decoded decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
     Decoded d;
     try {
-        d.image = decodeImage(bytes);
+        d.image = decodeImage(bytes, maxPixels);
+    } catch (const TooLarge& size) {
+        d.tooLarge = true;
+        d.image.width = size.width;
+        d.image.height = size.height;
+        d.error = "image of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                  " pixels is larger than allowed";
     } catch (const FormatError& e) {
         d.error = std::string("damaged WSQ data: ") + e.what();
     } catch (const std::bad_alloc&) {

@@ -126,8 +126,8 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
         result.error = "fewer pixels than width x height";
         return result;
     }
-    if (!(bitrate > 0) || !std::isfinite(bitrate)) {
-        result.error = "bit rate must be positive";
+    if (!(bitrate > 0) || !(bitrate <= kMaxBitRate)) {
+        result.error = "bit rate must be above 0 and at most 8 bits per pixel";
         return result;
     }
     if (comment.size() > 0xFFFF - 2) {
@@ -151,7 +151,8 @@ Encoded encodeWithRestarts(std::span<const std::uint8_t> pixels, int width, int 
         const Layout layout = makeLayout(width, height);
         const Filters& filters = standardFilters();
         decompose(plane, width, layout, filters);
-        const QuantTable table = binWidths(subbandVariances(plane, width, layout), bitrate);
+        QuantTable table = binWidths(subbandVariances(plane, width, layout), bitrate);
+        widenToFit(table, plane, width, layout);
 
         std::array<std::vector<Symbol>, kBlocks> symbols;
         for (int b = 0; b < kBlocks; ++b) symbols[b] = quantizeBlock(plane, width, layout, table, b);

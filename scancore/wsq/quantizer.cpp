@@ -85,6 +85,23 @@ QuantTable binWidths(const std::array<double, kSubbands>& variance, double bitra
     return t;
 }
 
+void widenToFit(QuantTable& t, std::span<const float> plane, int width, const Layout& layout) {
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        if (t.q[k] <= 0) continue;
+        const Rect& b = layout.band[k];
+        float largest = 0;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            const float* row = plane.data() + static_cast<std::size_t>(y) * width + b.x;
+            for (int x = 0; x < b.w; ++x) largest = std::max(largest, std::fabs(row[x]));
+        }
+        // The margin covers the rounding of the stored width.
+        const double narrowest = 1.001 * largest / (kMaxMagnitude - 2);
+        if (t.q[k] >= narrowest) continue;
+        t.q[k] = roundScaled16(narrowest);
+        t.zero[k] = roundScaled16(1.2 * t.q[k]);
+    }
+}
+
 std::size_t blockLength(const Layout& layout, const QuantTable& t, int block) {
     std::size_t n = 0;
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k)

@@ -24,6 +24,9 @@ std::array<double, kSubbands> subbandVariances(std::span<const float> plane, int
 // Bin widths that spend about `bitrate` bits per pixel, already rounded to
 // what the table segment can hold.
 QuantTable binWidths(const std::array<double, kSubbands>& variance, double bitrate);
+// Widens the bins of every subband whose largest coefficient would not have a
+// code at its width: a higher rate then keeps the quality instead of clipping.
+void widenToFit(QuantTable& t, std::span<const float> plane, int width, const Layout& layout);
 
 // Code symbols of one block's quantized coefficients: its coded subbands in
 // order, rows in order.

@@ -25,15 +25,23 @@ struct Encoded {
 struct Decoded {
     Image image;
     std::string error;  // empty on success
+    bool tooLarge = false;  // refused for its declared size, which image.width and image.height then hold
     bool ok() const { return error.empty(); }
 };
 
+// Far above any fingerprint scan, and a bound on what a file can make the decoder allocate.
+constexpr std::int64_t kDefaultMaxPixels = std::int64_t{4096} * 4096;
+// Encoding spends at most the bits of the raw pixels.
+constexpr double kMaxBitRate = 8.0;
+
 // Compresses width x height 8-bit pixels (rows top first) to about `bitrate`
-// bits per pixel. A non-empty comment is stored in its own comment segment.
+// bits per pixel (above 0, at most kMaxBitRate). A non-empty comment is stored
+// in its own comment segment.
 Encoded encode(std::span<const std::uint8_t> pixels, int width, int height, int ppi,
                double bitrate, std::string_view comment = {});
 
-// Decodes a complete WSQ file. Damaged or truncated input gives an error.
-Decoded decode(std::span<const std::uint8_t> bytes);
+// Decodes a complete WSQ file. Damaged or truncated input gives an error, and
+// so does a declared size above maxPixels, before anything is allocated for it.
+Decoded decode(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kDefaultMaxPixels);
 
 }  // namespace vz::wsq

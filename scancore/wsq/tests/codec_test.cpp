@@ -175,6 +175,27 @@ TEST(WsqCodec, HigherBitRateGivesLargerAndCloserFiles) {
     }
 }
 
+// Past a few bits per pixel the finest bins would be too narrow for the
+// largest coefficients to have a code: the quality must level off, not fall.
+TEST(WsqCodec, QualityNeverFallsUpToTheHighestRate) {
+    std::vector<std::pair<std::string, Bytes>> images = {{"synthetic", syntheticPrint(kSide, kSide)}};
+    if (std::filesystem::exists(dataDir() / "finger.raw")) images.emplace_back("print", readFile(dataDir() / "finger.raw"));
+    for (const auto& [what, img] : images) {
+        double lastPsnr = 0;
+        for (double rate : {2.0, 4.0, 5.0, 6.0, 7.0, 7.5, kMaxBitRate}) {
+            SCOPED_TRACE(testing::Message() << what << " at " << rate);
+            const Encoded e = encode(img, kSide, kSide, 500, rate);
+            ASSERT_TRUE(e.ok()) << e.error;
+            const Decoded d = decode(e.bytes);
+            ASSERT_TRUE(d.ok()) << d.error;
+            const double q = wsqtest::psnr(d.image.pixels, img);
+            EXPECT_GE(q, lastPsnr - 0.05);
+            lastPsnr = q;
+        }
+        EXPECT_GT(lastPsnr, 35.0) << what;
+    }
+}
+
 TEST(WsqCodec, SmallAndFlatImagesRoundTrip) {
     struct Case {
         int w, h;
@@ -207,6 +228,8 @@ TEST(WsqCodec, RefusesBadEncoderArguments) {
         {"zero width", img.size(), 0, 100, 0.75},     {"negative height", img.size(), 100, -1, 0.75},
         {"too few pixels", img.size() - 1, 100, 100, 0.75}, {"zero rate", img.size(), 100, 100, 0},
         {"NaN rate", img.size(), 100, 100, std::nan("")},   {"side too large", img.size(), 70000, 1, 0.75},
+        {"rate above the raw pixels", img.size(), 100, 100, 8.01},
+        {"infinite rate", img.size(), 100, 100, HUGE_VAL},
     };
     for (const Case& c : cases) {
         const Encoded e = encode(std::span(img).first(c.pixels), c.w, c.h, 500, c.rate);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "allocation_probe.h"
 #include "scancore/wsq/wsq.h"
 #include "wsq_test_support.h"
 
@@ -147,6 +148,44 @@ TEST(WSQ_SUITE, RawBytesAreRefused) {
     Bytes noEnd(f.begin(), f.end() - 2);
     noEnd.insert(noEnd.end(), {0xFF, 0xA0});
     EXPECT_FALSE(decode(noEnd).ok());
+}
+
+// A flat image codes no coefficient at all, so a few hundred bytes can declare
+// any size: the size is refused before the decoder allocates for it.
+TEST(WSQ_SUITE, DeclaredSizeIsCheckedBeforeAnythingIsAllocated) {
+    const Encoded flat = encode(Bytes(kW * kH, 90), kW, kH, 500, 2.0);
+    ASSERT_TRUE(flat.ok()) << flat.error;
+    auto declaring = [&](int w, int h) {
+        auto p = wsqtest::split(flat.bytes);
+        put16(p[indexOf(p, 0xFFA2)].body, 2, static_cast<unsigned>(h));
+        put16(p[indexOf(p, 0xFFA2)].body, 4, static_cast<unsigned>(w));
+        return wsqtest::join(p);
+    };
+    const Bytes bomb = declaring(8192, 8192);
+    ASSERT_LT(bomb.size(), 2000u);
+    struct Case {
+        const char* what;
+        std::int64_t limit;
+    };
+    for (const Case& c : {Case{"default limit", kDefaultMaxPixels}, Case{"caller's limit", 500 * 500}}) {
+        wsqtest::resetLargestAllocation();
+        const Decoded d = decode(bomb, c.limit);
+        EXPECT_LT(wsqtest::largestAllocation(), std::size_t{1} << 20) << c.what;
+        EXPECT_FALSE(d.ok()) << c.what;
+        EXPECT_TRUE(d.tooLarge) << c.what;
+        EXPECT_EQ(d.image.width, 8192) << c.what;
+        EXPECT_EQ(d.image.height, 8192) << c.what;
+        EXPECT_TRUE(d.image.pixels.empty()) << c.what;
+    }
+
+    // The limit is a pixel count: exactly at it the file decodes.
+    const Bytes wide = declaring(300, 200);
+    EXPECT_TRUE(decode(wide, 300 * 200 - 1).tooLarge);
+    const Decoded d = decode(wide, 300 * 200);
+    ASSERT_TRUE(d.ok()) << d.error;
+    EXPECT_FALSE(d.tooLarge);
+    EXPECT_EQ(d.image.pixels.size(), 300u * 200u);
+    EXPECT_FALSE(decode(Bytes{0xFF, 0xA0, 0xFF, 0xA1}).tooLarge) << "damage is no size refusal";
 }
 
 TEST(WSQ_SUITE, RandomDamageNeverCrashes) {

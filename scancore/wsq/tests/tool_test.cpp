@@ -21,7 +21,7 @@ struct ToolRun {
 };
 
 ToolRun tool(const std::string& args) {
-    const std::string cmd = std::string(WSQ_TOOL) + " " + args + " 2>/dev/null";
+    const std::string cmd = std::string(WSQ_TOOL) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ToolRun r{-1, {}};
     if (!p) return r;
@@ -74,9 +74,36 @@ TEST_F(WsqTool, RefusesBadArgumentsAndFiles) {
         {"bit rate not a number", "encode " + path("in.raw") + " 100 100 fast " + path("o.wsq"), 1},
         {"missing input", "encode " + path("none.raw") + " 100 100 0.75 " + path("o.wsq"), 1},
         {"damaged WSQ file", "decode " + path("junk.wsq") + " " + path("o.raw"), 1},
+        {"bit rate the quantizer cannot honour", "encode " + path("in.raw") + " 100 100 9 " + path("o.wsq"), 1},
+        {"folder as input", "decode " + dir_.string() + " " + path("o.raw"), 1},
+        {"endless device as input", "decode /dev/zero " + path("o.raw"), 1},
+        {"endless device as raw input", "encode /dev/zero 100 100 0.75 " + path("o.wsq"), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(tool(c.args).status, c.status) << c.what;
     EXPECT_FALSE(fs::exists(path("o.raw")));
+    EXPECT_FALSE(fs::exists(path("o.wsq")));
+}
+
+// The reason reaches the user, and an oversized input is refused without being read.
+TEST_F(WsqTool, SaysWhyAnInputIsRefused) {
+    {
+        std::ofstream big(dir_ / "big.wsq", std::ios::binary);
+        big.seekp((std::streamoff{1} << 26) + 1);
+        big.put(0);
+    }
+    struct Case {
+        std::string args, says;
+    };
+    const Case cases[] = {
+        {"decode " + dir_.string() + " " + path("o.raw"), "is not a regular file"},
+        {"decode /dev/zero " + path("o.raw"), "is not a regular file"},
+        {"decode " + path("big.wsq") + " " + path("o.raw"), "is larger than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 //   wsq-tool encode IN.raw WIDTH HEIGHT BITRATE OUT.wsq [PPI]
 //   wsq-tool decode IN.wsq OUT.raw        (prints WIDTH HEIGHT)
 // Raw files hold 8-bit pixels, rows top first, nothing else.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,17 +20,41 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool readFile(const char* path, Bytes& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), {});
-    return !f.bad();
+// Inputs are whole files: a device or a pipe could feed the tool without end.
+constexpr off_t kMaxInputBytes = off_t{1} << 26;
+
+// Empty on success, else why the file cannot be used.
+std::string readFile(const char* path, Bytes& out) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string("cannot read ") + path + ": " + std::strerror(errno);
+    struct stat st{};
+    std::string problem;
+    if (::fstat(fd, &st) != 0) problem = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) problem = std::string(path) + " is not a regular file";
+    else if (st.st_size > kMaxInputBytes)
+        problem = std::string(path) + " is larger than " + std::to_string(kMaxInputBytes >> 20) + " MiB";
+    if (problem.empty()) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (got != out.size()) problem = std::string("cannot read ") + path + ": it changed while it was read";
+    }
+    ::close(fd);
+    return problem;
 }
 
 bool writeFile(const char* path, const Bytes& data) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(f.flush());
+    f.close();
+    if (f) return true;
+    std::remove(path);
+    return false;
 }
 
 template <typename T>
@@ -47,7 +76,7 @@ int encodeFile(int argc, char** argv) {
         (argc == 8 && !parse(argv[7], ppi)))
         return fail("width, height, bit rate and resolution must be numbers");
     Bytes raw;
-    if (!readFile(argv[2], raw)) return fail(std::string("cannot read ") + argv[2]);
+    if (const std::string problem = readFile(argv[2], raw); !problem.empty()) return fail(problem);
     if (width <= 0 || height <= 0 || raw.size() != std::size_t(width) * std::size_t(height))
         return fail(std::string(argv[2]) + " does not hold " + argv[3] + " x " + argv[4] + " bytes");
     const vz::wsq::Encoded e = vz::wsq::encode(raw, width, height, ppi, bitrate);
@@ -58,7 +87,7 @@ int encodeFile(int argc, char** argv) {
 
 int decodeFile(char** argv) {
     Bytes file;
-    if (!readFile(argv[2], file)) return fail(std::string("cannot read ") + argv[2]);
+    if (const std::string problem = readFile(argv[2], file); !problem.empty()) return fail(problem);
     const vz::wsq::Decoded d = vz::wsq::decode(file);
     if (!d.ok()) return fail(d.error);
     if (!writeFile(argv[3], d.image.pixels)) return fail(std::string("cannot write ") + argv[3]);
