@@ -20,11 +20,20 @@ std::string Lower(std::string s) {
     return s;
 }
 
+std::atomic<long> connectTimeout{60};
+std::atomic<long> stallTimeout{60};
+
 struct Transfer {
     const HttpRequest::BodySource* body;
     const HttpRequest::ReplySink* sink;
+    const std::atomic<int>* abort;
     bool abandoned = false;
 };
+
+int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    return t->abort && *t->abort ? 1 : 0;
+}
 
 size_t ReadBody(char* buf, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -43,6 +52,11 @@ size_t WriteReply(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+void setRequestTimeouts(long connectSeconds, long stallSeconds) {
+    connectTimeout = connectSeconds;
+    stallTimeout = stallSeconds;
+}
 
 HttpRequest::HttpRequest(std::string agent, std::string host, unsigned port, std::string verb, std::string path)
     : agent_(std::move(agent)), host_(std::move(host)), verb_(std::move(verb)), path_(std::move(path)), port_(port) {}
@@ -89,7 +103,7 @@ bool HttpRequest::send(std::uint64_t contentLength, const BodySource& body, cons
     list = curl_slist_append(list, "Expect:");  // the body follows at once, as it did before
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&body, &sink};
+    Transfer transfer{&body, &sink, abort_};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -105,9 +119,12 @@ bool HttpRequest::send(std::uint64_t contentLength, const BodySource& body, cons
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // Time-outs of the kind the platform client keeps: a bounded connect, and a
     // transfer that stalls for a minute is given up.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout.load());
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeout.load());
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);

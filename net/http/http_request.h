@@ -3,11 +3,16 @@
 // added if new, a body of known length streamed in pieces, the reply body).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace vz::http {
+
+// Time-outs of every request in this process: connecting, and a transfer that
+// moves no byte for stallSeconds. 60 s each unless set (tests set short ones).
+void setRequestTimeouts(long connectSeconds, long stallSeconds);
 
 class HttpRequest {
 public:
@@ -20,6 +25,9 @@ public:
     // "Name: value\r\n" lines; a line whose field the request already carries
     // (Host, User-Agent, Accept, Content-Length) is left out.
     void addHeadersIfNew(const std::string& lines);
+    // A non-zero flag (set from any thread) abandons the request, also while it
+    // waits for the reply.
+    void setAbortFlag(const std::atomic<int>* flag) { abort_ = flag; }
     // Sends the request with a body of exactly contentLength bytes and passes the
     // reply body to sink. False with errorMessage() on any failure.
     bool send(std::uint64_t contentLength, const BodySource& body, const ReplySink& sink);
@@ -32,6 +40,7 @@ private:
     std::string headers_;
     std::string error_;
     long status_ = 0;
+    const std::atomic<int>* abort_ = nullptr;
 };
 
 }  // namespace vz::http

@@ -204,6 +204,7 @@ bool CHttpUpload::Post(const std::string& host, const std::string& path, unsigne
     progress_ = 0;
     cancel_ = 0;
     error_.clear();
+    status_ = 0;
 
     std::string text = BuildTextParts();
     std::string closing = BuildClosing();
@@ -220,6 +221,7 @@ bool CHttpUpload::Post(const std::string& host, const std::string& path, unsigne
     BodyStream body(text, files_, fileSizes_, closing, bodyLength, progress_, cancel_);
     vz::http::HttpRequest request("vidazo", host, port & 0xffff, "POST", path);
     request.addHeadersIfNew(BuildRequestHeaders());
+    request.setAbortFlag(&cancel_);
     std::string reply;
     bool ok = request.send(
         std::uint64_t(bodyLength), [&](char* buf, std::size_t cap) { return body.next(buf, cap); },
@@ -230,12 +232,15 @@ bool CHttpUpload::Post(const std::string& host, const std::string& path, unsigne
     if (!ok) {
         if (!body.failure.empty()) {
             error_ = body.failure;  // progress stays as it was (-1 for a file that would not open)
+        } else if (cancel_) {
+            error_ = "取消上传";  // cancelled while the reply was awaited
         } else {
             error_ = request.errorMessage().substr(0, kErrorCapacity);
             progress_ = 0;
         }
         return false;
     }
+    status_ = request.status();
     response_ += reply;
     if (response_.rfind("\xEF\xBB\xBF", 0) == 0) response_.erase(0, 3);
     progress_ = 100;

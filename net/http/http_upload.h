@@ -32,6 +32,8 @@ public:
     // Read after Post or Send has returned.
     const std::string& ResponseText() const { return response_; }
     const std::string& ErrorText() const { return error_; }
+    // The status code of the last reply (0 when none came).
+    long HttpStatus() const { return status_; }
 
     std::string BuildRequestHeaders() const;
     std::string BuildTextParts() const;
@@ -50,4 +52,5 @@ private:
     std::atomic<int> cancel_{0};
     std::string response_;
     std::string error_;
+    long status_ = 0;
 };
