@@ -4,6 +4,7 @@
 #include "scancore/driver/driver_state.h"
 #include "scancore/wsq/wsq.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,12 +159,19 @@ VZ_EXPORT int VZ_CALL LIVESCAN_WSQToBitmap(const unsigned char* wsq, int length,
     Driver& d = driver();
     if (!d.open)
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
+    // The declared size is held against the work buffer and the caller's bitmap before
+    // the decoder allocates anything for it.
+    const std::int64_t room = std::min<std::int64_t>(kWsqWorkPixels, *bitmapLength - kBitmapHeaderBytes);
     vz::wsq::Decoded decoded;
     {
         vz::LockGuard guard(d.conversionLock);
-        decoded = vz::wsq::decode(std::span<const std::uint8_t>(wsq, static_cast<std::size_t>(length)));
+        decoded = vz::wsq::decode(std::span<const std::uint8_t>(wsq, static_cast<std::size_t>(length)), room);
     }
     const vz::wsq::Image& image = decoded.image;
+    if (decoded.tooLarge && static_cast<std::size_t>(image.width) * image.height <= kWsqWorkPixels) {
+        *bitmapLength = static_cast<int>(paddedFileBytes(image.width, image.height));
+        return fail(LIVESCAN_ERROR_MEMORY);
+    }
     if (!decoded.ok() || image.width <= 0 || image.height <= 0 ||
         static_cast<std::size_t>(image.width) * image.height > kWsqWorkPixels ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height) {
