@@ -4,7 +4,9 @@
 #include "app/ui/about_dialog.h"
 #include "app/core/screen_metrics.h"
 #include "app/core/title_file.h"
+#include "app/core/one_page_report.h"
 #include "app/ui/password_dialog.h"
+#include "app/ui/report_dialog.h"
 #include "app/ui/settings_dialog.h"
 #include "app/ui/text_dialog.h"
 #include "app/ui/version_update.h"
@@ -118,8 +120,8 @@ void CFingerDlg::connectCommands()
         vz::uiServices().shellOpen(q(vz::resolveCaseInsensitive(controller_.store().settings().programFolder,
                                                                 "appdata/help.doc").string()));
     });
-    connect(ui_->reportButton, &QPushButton::clicked, this, &CFingerDlg::requireSelection);
-    connect(ui_->exportPrintsButton, &QPushButton::clicked, this, &CFingerDlg::requireSelection);
+    connect(ui_->reportButton, &QPushButton::clicked, this, &CFingerDlg::openReport);
+    connect(ui_->exportPrintsButton, &QPushButton::clicked, this, &CFingerDlg::exportOnePageReport);
     connect(ui_->leftHandAreasButton, &QPushButton::clicked, this, [this] {
         ui_->photoTabs->setCurrentIndex(0);
         refreshAreaButtons(0);
@@ -185,7 +187,8 @@ void CFingerDlg::setupWindowImages()
         finger->LoadStateBitmaps(QString::fromLatin1(kEmptyMark), kMagenta);
     }
     for (CButtonST* button : {ui_->newRecordButton, ui_->settingsButton, ui_->deleteRecordButton,
-                              ui_->openFolderButton, ui_->saveButton, ui_->mailButton, ui_->loginButton,
+                              ui_->openFolderButton, ui_->saveButton, ui_->mailButton, ui_->reportButton,
+                              ui_->exportPrintsButton, ui_->loginButton,
                               ui_->complaintButton, ui_->helpPageButton}) {
         button->SetStateColour(CButtonST::ColourNormalBackground, QColor(13, 71, 161));
         button->SetStateColour(CButtonST::ColourNormalText, Qt::white);
@@ -416,11 +419,30 @@ std::optional<QString> CFingerDlg::editText(const QString& title, const QString&
     return dialog.text();
 }
 
-void CFingerDlg::requireSelection()
+bool CFingerDlg::requireSelection()
 {
-    if (controller_.selectedIndex() < 0)
-        vz::uiServices().messageBox(this, QStringLiteral("请选择档案条目!"), appCaption(),
-                                    vz::MessageButtons::Ok, vz::MessageIcon::Warning);
+    if (controller_.selectedIndex() >= 0)
+        return true;
+    vz::uiServices().messageBox(this, QStringLiteral("请选择档案条目!"), appCaption(),
+                                vz::MessageButtons::Ok, vz::MessageIcon::Warning);
+    return false;
+}
+
+void CFingerDlg::openReport()
+{
+    if (!requireSelection())
+        return;
+    CDlgBaogao dialog(ui_->nameEdit->text(), QString::fromStdString(controller_.currentRecordFolder().string()),
+                      this, controller_.store().settings().programFolder);
+    dialog.exec();
+}
+
+void CFingerDlg::exportOnePageReport()
+{
+    if (!requireSelection())
+        return;
+    OnePageReport(controller_.store().settings().programFolder, controller_.currentRecordFolder())
+        .run(this, formValues());
 }
 
 void CFingerDlg::openSettings()

@@ -66,7 +66,9 @@ private:
     void openSettings();
     void changePassword();
     void openMail();
-    void requireSelection();
+    bool requireSelection();
+    void openReport();
+    void exportOnePageReport();
     void connectCommands();
 
     vz::app::MainController& controller_;
