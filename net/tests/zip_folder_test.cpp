@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,46 @@ TEST(NetZipFolder, AFileThatCannotBeAddedFailsTheArchive) {
     EXPECT_FALSE(ZipFolder(r.folder, archive, reason));
     EXPECT_EQ(reason, "压缩文件失败!ไทย.txt");
     EXPECT_FALSE(Exists(archive));
+}
+
+// Links are never followed: neither to a file outside (which would leave the
+// machine inside the upload), nor to nothing (which would fail the archive).
+TEST(NetZipFolder, LinksAreLeftOutAndNamed) {
+    RecordFolder r;
+    WriteFile(r.dir.file("secret.txt"), "outside the record");
+    ASSERT_EQ(::symlink(r.dir.file("secret.txt").c_str(), (r.folder + "/passwd").c_str()), 0);
+    ASSERT_EQ(::symlink("/etc/passwd", (r.folder + "/system").c_str()), 0);
+    ASSERT_EQ(::symlink(r.dir.file("gone").c_str(), (r.folder + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("基本信息.txt", (r.folder + "/inside").c_str()), 0);
+    std::string archive = r.dir.file("out.zip");
+    std::string reason;
+    std::vector<std::string> links;
+    ASSERT_TRUE(ZipFolder(r.folder, archive, reason, &links)) << reason;
+    EXPECT_EQ(links, (std::vector<std::string>{"dangling", "inside", "passwd", "system"}));
+
+    CommandResult list = RunCommand("unzip -Z1 " + ShellQuote(archive));
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    for (const char* name : {"passwd", "system", "dangling", "inside"})
+        EXPECT_EQ(list.output.find(name), std::string::npos) << list.output;
+    EXPECT_EQ(ReadFile(archive).find("outside the record"), std::string::npos);
+
+    CommandResult tool = RunCommand(ShellQuote(ZIP_TOOL_PATH) + " " + ShellQuote(r.folder) + " " +
+                                    ShellQuote(r.dir.file("tool.zip")) + " 2>&1");
+    EXPECT_EQ(tool.exitCode, 0) << tool.output;
+    EXPECT_NE(tool.output.find("link left out: passwd"), std::string::npos) << tool.output;
+}
+
+// A file name that would unpack outside the unpacker's folder fails the archive by name.
+TEST(NetZipFolder, NamesThatLeaveTheFolderFailTheArchiveByName) {
+    for (const char* hostile : {"..\\..\\..\\tmp\\evil.txt", "\\abs.txt", "C:\\boot.ini"}) {
+        RecordFolder r;
+        WriteFile(r.folder + "/" + hostile, "hostile");
+        std::string archive = r.dir.file("out.zip");
+        std::string reason;
+        EXPECT_FALSE(ZipFolder(r.folder, archive, reason)) << hostile;
+        EXPECT_EQ(reason, std::string("压缩文件失败!") + hostile);
+        EXPECT_FALSE(Exists(archive)) << hostile;
+    }
 }
 
 TEST(NetZipFolder, ZipToolMakesTheSameArchive) {

@@ -281,6 +281,29 @@ TEST(NetZip, AttributesShowReadOnlyHiddenAndExecutableImages) {
         EXPECT_EQ(a.list[i].attributes, cases[i].attributes) << cases[i].file;
 }
 
+// An entry must unpack inside the unpacker's folder, however the name was spelt.
+TEST(NetZip, NamesThatLeaveTheFolderAreRefused) {
+    TempFolder dir;
+    WriteFile(dir.file("src"), "data");
+    std::string path = dir.file("out.zip");
+    ZipHandle* zip = ZipCreate(path);
+    ASSERT_NE(zip, nullptr);
+    std::string cutToDots(256, 'a');
+    cutToDots += "/..x";  // the 259-byte cut leaves "aaa.../.."
+    const char* const refused[] = {"../evil.txt", "..\\..\\..\\tmp\\evil.txt", "\\abs.txt", "/abs.txt",
+                                   "C:\\x.txt", "c:x.txt", "a/../b.txt", "a\\..", "..", "sub/../../x"};
+    for (const char* name : refused) EXPECT_EQ(ZipAddFile(zip, name, dir.file("src")), kZipBadArgument) << name;
+    EXPECT_EQ(ZipAddFile(zip, cutToDots, dir.file("src")), kZipBadArgument);
+    const char* const accepted[] = {"a..b.txt", "..a", "a/b.txt", "sub\\c.txt", "1:2.txt", "x/.../y"};
+    for (const char* name : accepted) EXPECT_EQ(ZipAddFile(zip, name, dir.file("src")), kZipOk) << name;
+    EXPECT_EQ(ZipClose(zip), kZipOk);
+
+    ParsedArchive a = Parse(ReadFile(path));
+    std::vector<std::string> names;
+    for (const auto& e : a.list) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a..b.txt", "..a", "a/b.txt", "sub/c.txt", "1:2.txt", "x/.../y"}));
+}
+
 TEST(NetZip, BadCallsAreRefusedAndRemembered) {
     TempFolder dir;
     WriteFile(dir.file("src"), "data");

@@ -12,33 +12,47 @@
 
 namespace {
 
-std::vector<std::string> RegularFiles(const std::string& folder, const struct stat* skip, bool& listed) {
-    std::vector<std::string> names;
+struct FolderListing {
+    bool listed = false;
+    std::vector<std::string> files;
+    std::vector<std::string> links;
+};
+
+// A link could name anything on the machine (or nothing): it is listed apart, never followed.
+FolderListing ListFolder(const std::string& folder, const struct stat* skip) {
+    FolderListing listing;
     DIR* dir = ::opendir(folder.c_str());
-    listed = dir != nullptr;
-    if (!dir) return names;
+    listing.listed = dir != nullptr;
+    if (!dir) return listing;
     while (dirent* d = ::readdir(dir)) {
         std::string_view name(d->d_name);
         if (name == "." || name == "..") continue;
         struct stat st{};
-        if (::stat((folder + "/" + d->d_name).c_str(), &st) != 0) {
-            names.emplace_back(name);  // vanished or unreadable: let the add report it
+        if (::lstat((folder + "/" + d->d_name).c_str(), &st) != 0) {
+            listing.files.emplace_back(name);  // vanished or unreadable: let the add report it
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            listing.links.emplace_back(name);
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
         if (skip && st.st_dev == skip->st_dev && st.st_ino == skip->st_ino) continue;
-        names.emplace_back(name);
+        listing.files.emplace_back(name);
     }
     ::closedir(dir);
     // Listing order is arbitrary on Linux; a sorted archive is the same on every run.
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(listing.files.begin(), listing.files.end());
+    std::sort(listing.links.begin(), listing.links.end());
+    return listing;
 }
 
 }  // namespace
 
-bool ZipFolder(const std::string& folder, const std::string& archivePath, std::string& reason) {
+bool ZipFolder(const std::string& folder, const std::string& archivePath, std::string& reason,
+               std::vector<std::string>* skippedLinks) {
     reason.clear();
+    if (skippedLinks) skippedLinks->clear();
     struct stat st{};
     ::unlink(archivePath.c_str());
     if (::lstat(archivePath.c_str(), &st) == 0) {
@@ -53,13 +67,13 @@ bool ZipFolder(const std::string& folder, const std::string& archivePath, std::s
     struct stat self{};
     bool haveSelf = ::stat(archivePath.c_str(), &self) == 0;
 
-    bool listed = false;
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::vector<std::string> names = RegularFiles(base, haveSelf ? &self : nullptr, listed);
-    bool ok = listed;
-    if (!listed) reason = "打开文件夹失败!" + folder;
-    for (const auto& name : names) {
+    FolderListing listing = ListFolder(base, haveSelf ? &self : nullptr);
+    bool ok = listing.listed;
+    if (!ok) reason = "打开文件夹失败!" + folder;
+    if (skippedLinks) *skippedLinks = listing.links;
+    for (const auto& name : listing.files) {
         if (!ok) break;
         if (ZipAddFile(zip, name, base + "/" + name) != kZipOk) {
             reason = "压缩文件失败!" + name;

@@ -10,9 +10,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string reason;
-    if (!ZipFolder(argv[1], argv[2], reason)) {
+    std::vector<std::string> links;
+    if (!ZipFolder(argv[1], argv[2], reason, &links)) {
         std::fprintf(stderr, "zip-tool: %s\n", reason.c_str());
         return 1;
     }
+    for (const auto& link : links) std::fprintf(stderr, "zip-tool: link left out: %s\n", link.c_str());
     return 0;
 }

@@ -133,6 +133,19 @@ std::uint32_t DosTimeStamp(std::time_t t) {
     return date << 16 | time;
 }
 
+// A name that an unpacker would place outside its target folder: a ".." part,
+// a leading '/' or a drive ("C:").
+bool LeavesTheFolder(std::string_view name) {
+    if (name.front() == '/') return true;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return true;
+    for (std::size_t at = 0; at <= name.size();) {
+        std::size_t end = std::min(name.find('/', at), name.size());
+        if (name.substr(at, end - at) == "..") return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 struct Entry {
     std::uint16_t flags = 0;
     std::uint16_t localFlags = 0;
@@ -240,7 +253,9 @@ std::uint32_t CZipWriter::addFile(const std::string& nameUtf8, const std::string
 
     Entry e;
     e.name = vz::cutGbk(*gbk, kNameCapacity);
-    if (e.name.empty()) return kZipBadArgument;
+    // Checked after the cut, which could leave a ".." at the end. GBK trail bytes
+    // never take the values of '.', '/' or ':'.
+    if (e.name.empty() || LeavesTheFolder(e.name)) return kZipBadArgument;
     e.method = IsStoredExtension(name) ? 0 : 8;
 
     int src = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);

@@ -12,7 +12,7 @@ enum ZipResult : std::uint32_t {
     kZipOk = 0x0,
     kZipNoFile = 0x200,        // a file cannot be opened or created
     kZipWriteFailed = 0x400,   // writing, copying or compressing failed
-    kZipBadArgument = 0x10000, // no handle, empty or unencodable name
+    kZipBadArgument = 0x10000, // no handle; empty, unencodable or escaping name
     kZipEarlierFailed = 0x40000,
     kZipAlreadyClosed = 0x50000,
     kZipNotWriter = 0x80000,
@@ -30,6 +30,7 @@ struct ZipHandle {
 // Creates (or truncates) the archive; nullptr on failure (last result 0x200).
 ZipHandle* ZipCreate(const std::string& archivePath);
 // Adds one file under `nameInArchive` (UTF-8; stored as GBK with '/' separators).
+// A name with a ".." part, a leading separator or a drive is refused.
 std::uint32_t ZipAddFile(ZipHandle* handle, const std::string& nameInArchive,
                          const std::string& sourcePath);
 // Writes the central directory and the end record, closes the file and frees
