@@ -21,6 +21,7 @@ namespace {
 struct Sample {
     std::string finger;
     std::vector<unsigned char> bmp;
+    std::vector<unsigned char> frame;  // the print on a white 640 x 640 scanner frame
     std::vector<unsigned char> tmpl;
     bool ok = false;
 };
@@ -42,6 +43,8 @@ std::vector<Sample>& Samples() {
             Sample s;
             s.finger = image.finger;
             s.bmp = vz::fp::testing::MakeBmp(padded.pixels, padded.width, padded.height);
+            const auto frame = vz::fp::testing::PadToCanvas(image, 640);
+            s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
             s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
             s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
             out.push_back(std::move(s));
@@ -53,6 +56,11 @@ std::vector<Sample>& Samples() {
             Sample s;
             s.finger = "synthetic";
             s.bmp = vz::fp::testing::MakeBmp(vz::fp::testing::RenderPrint(layout), 400, 400);
+            vz::fp::testing::FolderImage print;
+            print.width = print.height = 400;
+            print.pixels = vz::fp::testing::RenderPrint(layout);
+            const auto frame = vz::fp::testing::PadToCanvas(print, 640);
+            s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
             s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
             s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
             out.push_back(s);
@@ -63,16 +71,21 @@ std::vector<Sample>& Samples() {
     return samples;
 }
 
-void BM_ExtractTemplate(benchmark::State& state) {
+void ExtractEach(benchmark::State& state, std::vector<unsigned char> Sample::*image) {
     auto& samples = Samples();
     std::vector<unsigned char> out(LIVESCAN_TEMPLATE_SIZE);
     std::size_t i = 0;
     for (auto _ : state) {
-        const Sample& s = samples[i++ % samples.size()];
-        benchmark::DoNotOptimize(LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), out.data()));
+        const std::vector<unsigned char>& bmp = samples[i++ % samples.size()].*image;
+        benchmark::DoNotOptimize(LIVESCAN_FeatureExtractMem(bmp.data(), static_cast<int>(bmp.size()), out.data()));
     }
 }
+// The print padded onto 400 x 400, the smallest image the export takes.
+void BM_ExtractTemplate(benchmark::State& state) { ExtractEach(state, &Sample::bmp); }
 BENCHMARK(BM_ExtractTemplate)->Unit(benchmark::kMillisecond);
+// The scanner's whole 640 x 640 frame with the print on white around it.
+void BM_ExtractTemplate640(benchmark::State& state) { ExtractEach(state, &Sample::frame); }
+BENCHMARK(BM_ExtractTemplate640)->Unit(benchmark::kMillisecond);
 
 void BM_CompareTemplates(benchmark::State& state) {
     auto& samples = Samples();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scancore/minutiae/common/direction.h"
+#include "scancore/minutiae/match/final_score.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"
 
@@ -306,6 +307,17 @@ void SmoothHistogram(const long* h, int n, int before, int after, bool circular,
     }
 }
 
+// The index of the record's only core, or -1 when it has none or several.
+int SoleCore(const FeatureRecord& r) {
+    int found = -1;
+    for (int i = 0; i < std::min<int>(r.singularCount, kMaxSingular); ++i)
+        if (r.singular[i].isCore) {
+            if (found >= 0) return -1;
+            found = i;
+        }
+    return found;
+}
+
 int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
     if (m.x < 0 || m.y < 0) return -1;
     const int j = m.x / 16, i = m.y / 16;
@@ -585,53 +597,40 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         trace->V = V;
         trace->I = I;
     }
-    long K;
+    FinalScoreInputs in;
+    in.T = T;
+    in.R = R;
+    in.A = A;
+    in.I = I;
+    in.V = V;
+    in.J = J;
+    in.matched = matched;
+    in.smaller = smaller;
+    in.ridgePeriod[0] = p.ridgePeriod;
+    in.ridgePeriod[1] = q.ridgePeriod;
+    in.patternClass[0] = p.patternClass;
+    in.patternClass[1] = q.patternClass;
     if (flavor == ScoreFlavor::Template) {
-        if (I >= 100) {
-            int f = 200;
-            if (A >= 1211 && I >= 250) f = 280;
-            else if (A >= 1001 && I >= 251 && V >= 230) f = 240;
-            else if (A <= 349 && I <= 119 && J < 85) f = 130;
-            else if ((A < 700 && I < 180) || J <= 80) f = 150;
-            K = R * f / I;
-            if (trace) trace->f = f;
-        } else {
-            K = A < 270 ? R * 11 / 10 : (J > 80 ? R * 2 : R * 3 / 2);
+        const int cp = SoleCore(p), cq = SoleCore(q);
+        if (cp >= 0 && cq >= 0) {
+            const SingularPoint &a = p.singular[cp], &b = q.singular[cq];
+            in.coreDistance = IntSqrt(Sq(a.x - b.x) + Sq(a.y - b.y));
+            for (int i = 0; i < p.minutiaCount; ++i) {
+                const MinutiaRecord& m = p.minutiae[i];
+                if (!inCommon(p, m) || Sq(m.x - a.x) + Sq(m.y - a.y) > kCoreRadius * kCoreRadius) continue;
+                ++in.nearCore;
+                in.matchedNearCore += matchedP[i];
+            }
         }
-        long M = Calibrate(K) * V / 255;
-        if (p.ridgePeriod && q.ridgePeriod && std::abs(p.ridgePeriod - q.ridgePeriod) >= 22 && A <= 1199) {
-            const int lo = std::min(p.ridgePeriod, q.ridgePeriod), hi = std::max(p.ridgePeriod, q.ridgePeriod);
-            M = M * lo / hi;
-            const bool loopPair = (p.patternClass == 7 && (q.patternClass == 4 || q.patternClass == 5)) ||
-                                  (q.patternClass == 7 && (p.patternClass == 4 || p.patternClass == 5));
-            if (loopPair) M = M * lo / hi;
-        }
-        if ((matched > 16 && matched * 100 >= 40 * smaller && (J > 88 || V > 234)) || (matched > 17 && J > 84)) {
-            result.score = static_cast<int>(R);  // a strong match stands on its raw weight
-            return done(MatchStage::StrongMatch);
-        }
-        result.score = static_cast<int>(M * J * J / 10000);
-        if (trace && Calibrate(K) > 0) trace->factorPercent = static_cast<int>(100 * result.score / Calibrate(K));
-        return done(MatchStage::FinalScore);
     }
-    if (I >= 100) {
-        int f = 150;
-        if (A >= 1211 && I >= 250) f = 280;
-        else if (A >= 1001 && I >= 251 && V >= 230) f = 240;
-        else if (A > 699 || I > 179) f = 200;
-        K = R * f / I;
-        if (trace) trace->f = f;
-    } else {
-        K = A < 270 ? R * 11 / 10 : R * 2;
+    const FinalScore fs = flavor == ScoreFlavor::Template ? TemplateFinalScore(in) : PlainFinalScore(in);
+    result.score = fs.score;
+    if (trace) {
+        trace->f = fs.f;
+        const long calibrated = Calibrate(fs.f ? R * fs.f / I : R);
+        if (calibrated > 0) trace->factorPercent = static_cast<int>(100 * result.score / calibrated);
     }
-    if (matched >= 17 && matched * 100 >= 40 * smaller) {
-        result.score = static_cast<int>(std::max<long>(R, Calibrate(K)));
-        return done(MatchStage::StrongMatch);
-    }
-    long score = Calibrate(K);
-    if (A > 1050 && matched > 10 && matched * 2 > smaller) score *= 2;
-    result.score = static_cast<int>(score);
-    return done(MatchStage::FinalScore);
+    return done(fs.strong ? MatchStage::StrongMatch : MatchStage::FinalScore);
 }
 
 }  // namespace vz::fp

@@ -1,5 +1,6 @@
 #include "scancore/minutiae/tools/diagnosis.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -41,10 +42,10 @@ std::vector<Extracted> ExtractAll(const SampleSet& set) {
     return out;
 }
 
+// The export's score of two extracted (tagged) templates, from the matcher compiled in
+// here, so that a matcher being worked on is measured before the library is rebuilt.
 float Compare(const Extracted& a, const Extracted& b) {
-    float s = 0;
-    LIVESCAN_FeatureMatchMem(a.tmpl.data(), b.tmpl.data(), &s);
-    return s;
+    return static_cast<float>(std::min(MatchTemplates(a.tmpl.data(), b.tmpl.data(), 1), 100) * 0.01);
 }
 
 std::string Name(const FolderImage& image) { return image.finger + "_" + std::to_string(image.impression); }
@@ -100,7 +101,7 @@ std::vector<std::string> DefaultFolders() {
 }
 
 int Measure(const std::vector<std::string>& folders) {
-    std::printf("%-28s %6s %6s %8s %6s  genuine score at 5/10/25/50 %%\n", "set", "EER%", "FNMR1%", "no-tmpl", "impost");
+    std::printf("%-28s %6s %6s %8s %7s %7s  genuine score at 5/10/25/50 %%\n", "set", "EER%", "FNMR1%", "no-tmpl", "FRR@.5", "FAR@.5");
     for (const std::string& folder : folders)
         for (const SampleSet& set : testing::SetsOfFolder(folder, true)) {
             const auto templates = ExtractAll(set);
@@ -110,8 +111,11 @@ int Measure(const std::vector<std::string>& folders) {
                     (set.images[i].finger == set.images[j].finger ? genuine : impostor).push_back(Compare(templates[i], templates[j]));
             const long failed = std::count_if(templates.begin(), templates.end(), [](const Extracted& e) { return e.result <= 10; });
             const auto rates = testing::MeasureErrorRates(genuine, impostor);
-            std::printf("%-28s %6.2f %6.2f %8ld %6zu  %.3f %.3f %.3f %.3f\n", set.name.c_str(), 100 * rates.eer, 100 * rates.fnmrAtFmr1,
-                        failed, impostor.size(), Percentile(genuine, 0.05), Percentile(genuine, 0.10), Percentile(genuine, 0.25),
+            // At the export's acceptance (mode 1: 0.5).
+            const double frr = std::count_if(genuine.begin(), genuine.end(), [](float s) { return s < 0.5f; }) * 100.0 / std::max<std::size_t>(genuine.size(), 1);
+            const double far = std::count_if(impostor.begin(), impostor.end(), [](float s) { return s >= 0.5f; }) * 100.0 / std::max<std::size_t>(impostor.size(), 1);
+            std::printf("%-28s %6.2f %6.2f %8ld %7.2f %7.2f  %.3f %.3f %.3f %.3f\n", set.name.c_str(), 100 * rates.eer, 100 * rates.fnmrAtFmr1,
+                        failed, frr, far, Percentile(genuine, 0.05), Percentile(genuine, 0.10), Percentile(genuine, 0.25),
                         Percentile(genuine, 0.5));
             std::fflush(stdout);
         }
@@ -168,6 +172,12 @@ int Draw(const std::string& folder, const std::string& name, const std::string& 
         std::fprintf(stderr, "no image %s in %s\n", name.c_str(), set->name.c_str());
         return 1;
     }
+    // Text needs fonts, and fonts a GUI application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char program[] = "minutiae_diagnose";
+    char* argv[] = {program, nullptr};
+    QGuiApplication application(argc, argv);
     SampleSet one;
     one.images.push_back(*it);
     const Extracted e = ExtractAll(one).front();
