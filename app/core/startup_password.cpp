@@ -67,6 +67,24 @@ std::vector<std::string> split(const std::string& text, char sep)
     return parts;
 }
 
+struct ParsedRecord {
+    int iterations = 0;
+    std::vector<unsigned char> salt, hash;
+};
+
+std::optional<ParsedRecord> parseRecord(const std::string& record)
+{
+    const auto parts = split(record, '$');
+    if (parts.size() != 4 || parts[0] != kScheme)
+        return std::nullopt;
+    const int iterations = std::atoi(parts[1].c_str());
+    auto salt = unhex(parts[2]);
+    auto hash = unhex(parts[3]);
+    if (iterations < 1 || !salt || salt->empty() || !hash || hash->size() != kHashBytes)
+        return std::nullopt;
+    return ParsedRecord{iterations, std::move(*salt), std::move(*hash)};
+}
+
 int characters(const std::string& utf8) { return static_cast<int>(QString::fromStdString(utf8).size()); }
 
 } // namespace
@@ -96,29 +114,47 @@ bool verifyPassword(const std::string& record, const std::string& password)
 {
     if (record.empty())
         return password.empty();
-    const auto parts = split(record, '$');
-    if (parts.size() != 4 || parts[0] != kScheme)
-        return false;
-    const int iterations = std::atoi(parts[1].c_str());
-    const auto salt = unhex(parts[2]);
-    const auto expected = unhex(parts[3]);
-    if (iterations < 1 || !salt || !expected || expected->size() != kHashBytes)
+    const auto parsed = parseRecord(record);
+    if (!parsed)
         return false;
     unsigned char hash[kHashBytes];
-    if (!derive(password, *salt, iterations, hash, sizeof hash))
+    if (!derive(password, parsed->salt, parsed->iterations, hash, sizeof hash))
         return false;
-    return CRYPTO_memcmp(hash, expected->data(), kHashBytes) == 0;
+    return CRYPTO_memcmp(hash, parsed->hash.data(), kHashBytes) == 0;
+}
+
+StoredPassword readStoredPassword(const std::filesystem::path& file)
+{
+    using S = StoredPassword::State;
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {S::None, {}};
+    std::ifstream in(file, std::ios::binary);
+    std::string first, second;
+    if (ec || !std::filesystem::is_regular_file(status) || !in || !std::getline(in, first) ||
+        !std::getline(in, second))
+        return {S::Unreadable, {}};
+    if (!second.empty() && second.back() == '\r')
+        second.pop_back();
+    if (second.empty())
+        return {S::None, {}};
+    if (!parseRecord(second))
+        return {S::Unreadable, {}};
+    return {S::Set, second};
+}
+
+std::string unreadablePasswordMessage(const std::filesystem::path& file)
+{
+    return "启动密码文件无法读取，程序不能启动:\n" + file.string() +
+           "\n\n要重设启动密码，请删除这个文件后重新启动程序，再在“设置密码”中设置新密码。";
 }
 
 std::string readPasswordRecord(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string first, second;
-    if (!in || !std::getline(in, first) || !std::getline(in, second))
-        return {};
-    if (!second.empty() && second.back() == '\r')
-        second.pop_back();
-    return second;
+    const StoredPassword stored = readStoredPassword(file);
+    // Not empty, and no record of ours: every check against it fails.
+    return stored.state == StoredPassword::State::Unreadable ? std::string("unreadable") : stored.record;
 }
 
 bool writePasswordRecord(const std::filesystem::path& file, const std::string& record)

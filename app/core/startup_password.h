@@ -17,7 +17,19 @@ std::string makePasswordRecord(const std::string& password);
 // Constant-time check against a record; the empty record admits only "".
 bool verifyPassword(const std::string& record, const std::string& password);
 
-// Line 2 of the file, whole; empty when the file or the line is missing.
+// What the password file holds. A file that exists but cannot be read, lacks
+// its second line or holds no record of ours is Unreadable: it never admits.
+struct StoredPassword {
+    enum class State { None, Set, Unreadable };
+    State state = State::None;
+    std::string record;  // the record when Set
+};
+StoredPassword readStoredPassword(const std::filesystem::path& file);
+// Why start-up is refused over an unreadable password file, and how to reset it.
+std::string unreadablePasswordMessage(const std::filesystem::path& file);
+
+// Line 2 of the file, whole; empty when the file is missing or line 2 is empty.
+// An unreadable file gives a record that no password matches.
 std::string readPasswordRecord(const std::filesystem::path& file);
 // Writes the file anew: "0", then the record. False when it cannot be written.
 bool writePasswordRecord(const std::filesystem::path& file, const std::string& record);

@@ -1,11 +1,15 @@
 #include "app/core/startup_password.h"
 #include "app/tests/test_support.h"
 #include "app/ui/password_dialog.h"
+#include "app/ui/startup.h"
+#include "platform/paths.h"
 #include "platform/testing/recording_uiservices.h"
 
 #include "ui_password_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace vz::app {
 namespace {
@@ -46,6 +50,76 @@ TEST(AppPasswordFile, LongRecordReadsBackWholeAndMissingFileReadsEmpty)
     EXPECT_EQ(readPasswordRecord(file), record);
     EXPECT_TRUE(verifyPassword(readPasswordRecord(file), "123456"));
     EXPECT_FALSE(writePasswordRecord(dir / "no" / "such" / "file", record));
+}
+
+// Only a missing file or an empty second line means "no password": anything
+// else that is no record of ours must keep the door shut.
+TEST(AppPasswordFile, FileThatIsNoRecordIsUnreadable)
+{
+    using S = StoredPassword::State;
+    const std::string record = makePasswordRecord("123456");
+    struct Case {
+        const char* what;
+        std::string text;
+        S state;
+    } const cases[] = {
+        {"no password", "0\r\n\r\n", S::None},
+        {"no password, bare newlines", "0\n\n", S::None},
+        {"set", "0\r\n" + record + "\r\n", S::Set},
+        {"set, no final newline", "0\r\n" + record, S::Set},
+        {"empty file", "", S::Unreadable},
+        {"first line only", "0\r\n", S::Unreadable},
+        {"record cut short", "0\r\n" + record.substr(0, 40) + "\r\n", S::Unreadable},
+        {"plain password", "0\r\nsecret1\r\n", S::Unreadable},
+        {"binary junk", std::string("\x00\xff\n\x01\x02\n", 6), S::Unreadable},
+    };
+    TempFolder dir;
+    const auto file = dir / "windowwp.ds";
+    for (const auto& c : cases) {
+        testing::writeText(file, c.text);
+        const StoredPassword stored = readStoredPassword(file);
+        EXPECT_EQ(stored.state, c.state) << c.what;
+        EXPECT_EQ(stored.record, c.state == S::Set ? record : "") << c.what;
+        if (c.state == S::Unreadable) {
+            EXPECT_FALSE(verifyPassword(readPasswordRecord(file), "")) << c.what;
+        }
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(readStoredPassword(file).state, S::None);
+    std::filesystem::create_directory(file);  // exists, and no read gets a record out of it
+    EXPECT_EQ(readStoredPassword(file).state, S::Unreadable);
+    EXPECT_FALSE(verifyPassword(readPasswordRecord(file), ""));
+}
+
+// Start-up over an unreadable password file ends with a message that says how to reset it.
+TEST(AppPasswordFile, UnreadableFileRefusesStartUp)
+{
+    TempFolder dir;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    vz::setProgramFolderForTesting(dir.path());
+    const auto file = passwordFile();
+    ASSERT_TRUE(file);
+    testing::writeText(*file, "0\r\n");
+    vz::testing::RecordingUiServices ui;
+    int mainWindows = 0;
+    StartupSteps steps;
+    steps.mainWindow = [&](MainController&) { return ++mainWindows; };
+
+    startProgram(steps);
+    EXPECT_EQ(mainWindows, 0);
+    const auto calls = ui.callsOf(vz::testing::UiCall::Kind::MessageBox);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].caption, "错误");
+    EXPECT_EQ(calls[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(calls[0].text.contains(QString::fromStdString(file->string()))) << calls[0].text.toStdString();
+    EXPECT_TRUE(calls[0].text.contains("删除这个文件")) << calls[0].text.toStdString();
+    EXPECT_EQ(testing::readText(*file), "0\r\n") << "the file is left for the operator";
+
+    vz::setProgramFolderForTesting({});
+    if (saved) ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(AppPasswordChange, ChecksInTheirOrder)

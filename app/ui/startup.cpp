@@ -20,7 +20,13 @@ namespace {
 bool runLoginPage()
 {
     const auto file = passwordFile();
-    CDlgLogin login(file ? readPasswordRecord(*file) : std::string());
+    const StoredPassword stored = file ? readStoredPassword(*file) : StoredPassword{};
+    if (stored.state == StoredPassword::State::Unreadable) {
+        uiServices().messageBox(nullptr, QString::fromStdString(unreadablePasswordMessage(*file)),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
+    CDlgLogin login(stored.record);
     return login.exec() == QDialog::Accepted;
 }
 
