@@ -151,6 +151,7 @@ void MainController::loadRecordIntoWindow(const std::string& folderName)
     if (view_) {
         view_->showHeadPhoto(q(workFolder_ / "头像.bmp"));
         view_->refreshCaptureMarks();
+        view_->recordLoaded();
     }
     busy_ = false;
 }

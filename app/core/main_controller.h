@@ -32,6 +32,8 @@ public:
     // The note dialog: the edited text after OK, nullopt after Cancel.
     virtual std::optional<QString> editText(const QString& title, const QString& text) = 0;
     virtual QWidget* dialogParent() = 0;
+    // A record has been shown and copied to the work folder (its report is looked up).
+    virtual void recordLoaded() {}
 };
 
 // The caption of messages that name none.

@@ -83,6 +83,14 @@ void RecordListModel::setFolder(int row, const std::string& folder)
     emit dataChanged(index(row, FolderColumn), index(row, FolderColumn));
 }
 
+void RecordListModel::setUploaded(int row, bool uploaded)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    entries_[static_cast<std::size_t>(row)].uploaded = uploaded;
+    emit dataChanged(index(row, UploadedColumn), index(row, UploadedColumn));
+}
+
 void RecordListModel::setName(int row, const std::string& name)
 {
     if (row < 0 || row >= rowCount())

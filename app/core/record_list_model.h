@@ -29,6 +29,7 @@ public:
     const RecordEntry& entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
     void setFolder(int row, const std::string& folder);
     void setName(int row, const std::string& name);
+    void setUploaded(int row, bool uploaded);
 
 private:
     std::vector<RecordEntry> entries_;

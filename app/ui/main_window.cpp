@@ -10,9 +10,11 @@
 #include "app/ui/settings_dialog.h"
 #include "app/ui/text_dialog.h"
 #include "app/ui/version_update.h"
+#include "app/ui/web_request_binding.h"
 #include "controls/button_st.h"
 #include "controls/my_button.h"
 #include "net/mail_dialog/dlg_mail.h"
+#include "net/login/off_thread_post.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/uiservices.h"
@@ -100,6 +102,7 @@ CFingerDlg::CFingerDlg(MainController& controller, QWidget* parent)
     ui_->handPanel->installEventFilter(this);
     controller_.setView(this);
     connectCommands();
+    web_ = new WebRequestBinding(*ui_, this, controller_, controller_.store().settings());
 }
 
 CFingerDlg::~CFingerDlg()
@@ -493,8 +496,16 @@ void CFingerDlg::accept()
     // Enter in an edit must not close the capture station.
 }
 
+void CFingerDlg::recordLoaded()
+{
+    web_->requests().lookUpReportInfo();
+}
+
 void CFingerDlg::reject()
 {
+    // Not while a web-service request is waited for: the window stays until it has ended.
+    if (vz::net::offThreadPostRunning())
+        return;
     controller_.close();
     QDialog::reject();
 }

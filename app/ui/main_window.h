@@ -14,6 +14,7 @@
 namespace Ui { class MainWindow; }
 class CButtonST;
 class CMyButton;
+class WebRequestBinding;
 namespace vz::app { class VersionUpdate; }
 
 class CFingerDlg : public QDialog, public vz::app::MainView {
@@ -48,6 +49,9 @@ public:
     void showPhotoTab(int tab) override;
     std::optional<QString> editText(const QString& title, const QString& text) override;
     QWidget* dialogParent() override { return this; }
+    void recordLoaded() override;
+
+    WebRequestBinding& webRequests() { return *web_; }
 
 public slots:
     void accept() override;   // Enter: the window stays open
@@ -79,4 +83,5 @@ private:
     double factor_ = 1.0;
     int exitCode_ = 0;
     vz::app::VersionUpdate* versionUpdate_ = nullptr;
+    WebRequestBinding* web_ = nullptr;
 };
