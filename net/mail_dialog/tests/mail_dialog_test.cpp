@@ -40,7 +40,8 @@ using vz::nettest::TestCertificates;
 using vz::nettest::WriteFile;
 
 const std::string kPeerScript = NET_TEST_DIR "/smtp_peer.py";
-const std::string kReceived = MAIL_DIALOG_TEST_DIR "/received_zip.py";
+const std::string kMailCheck = NET_TEST_DIR "/mail_check.py";
+const std::string kReceivedZip = MAIL_DIALOG_TEST_DIR "/received_zip.py";
 const std::string kAddressLogin = "operator@vidazo.test";
 const std::string kPassword = "s3cret-口令";
 const std::string kRecordName = "20240517000001 张小明";
@@ -86,12 +87,17 @@ struct Record {
     }
 };
 
+// What the two checkers found, keyed by the first word of each line.
 std::multimap<std::string, std::string> Received(const std::string& eml)
 {
-    const auto r = RunCommand("/usr/bin/python3 " + ShellQuote(kReceived) + " " + ShellQuote(eml));
-    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string output;
+    for (const std::string& script : {kMailCheck, kReceivedZip}) {
+        const auto r = RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(eml));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        output += r.output;
+    }
     std::multimap<std::string, std::string> found;
-    std::istringstream in(r.output);
+    std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         const auto space = line.find(' ');
         found.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
@@ -177,7 +183,7 @@ TEST(MailRules, SecurityByPortAndThePortText)
     }
 }
 
-TEST_F(MailDialog, SettingsKeepThePasswordSealedAndReadBack)
+vz::mail::MailSettings StoredSettings()
 {
     vz::mail::MailSettings s;
     s.recipient = "archive@vidazo.test";
@@ -186,6 +192,12 @@ TEST_F(MailDialog, SettingsKeepThePasswordSealedAndReadBack)
     s.port = "465";
     s.password = kPassword;
     s.message = "请查收";
+    return s;
+}
+
+TEST_F(MailDialog, SettingsKeepThePasswordSealedAndReadBack)
+{
+    const vz::mail::MailSettings s = StoredSettings();
     ASSERT_TRUE(vz::mail::writeMailSettings(settingsFile, s, true));
     const std::string text = ReadFile(settingsFile.string());
     EXPECT_EQ(text.find(kPassword), std::string::npos);
@@ -241,6 +253,7 @@ TEST_F(MailDialog, TheRecordArrivesAsItsArchiveOverStartTlsAndTls)
         EXPECT_EQ(Value(found, "text"), Hex("皮纹档案!请查收!\n附言"));
         EXPECT_EQ(Value(found, "attachment").substr(0, Value(found, "attachment").find(' ')),
                   Hex(vz::utf8ToGbk(kRecordName + ".zip")));
+        EXPECT_EQ(Value(found, "defects"), "0");
         std::set<std::string> entries, expected;
         for (auto [it, end] = found.equal_range("entry"); it != end; ++it)
             entries.insert(it->second);
@@ -322,12 +335,7 @@ protected:
 
 TEST_F(MailDialogWindow, OpensWithTheStoredSettings)
 {
-    vz::mail::MailSettings s;
-    s.recipient = "archive@vidazo.test";
-    s.user = "zhang";
-    s.server = "smtp.vidazo.test";
-    s.port = "465";
-    s.password = kPassword;
+    const vz::mail::MailSettings s = StoredSettings();
     ASSERT_TRUE(vz::mail::writeMailSettings(settingsFile, s, true));
     auto d = open();
     EXPECT_EQ(d->windowTitle(), "发送邮件");
@@ -428,6 +436,10 @@ int main(int argc, char** argv)
     static TempFolder home;
     ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    // No session bus and no GL: both only leave allocations of system libraries
+    // behind that LeakSanitizer would report.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
