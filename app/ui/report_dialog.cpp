@@ -59,8 +59,8 @@ QImage CDlgBaogao::fingerBitmap(int finger, bool selected)
 {
     QImage image(96, 120, QImage::Format_RGB32);
     image.fill(kMagenta);
+    // No smoothing: an edge blended with the transparent colour would show as a pink rim.
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
     const QColor face = selected ? QColor(30, 136, 229) : QColor(225, 232, 240);
     const QColor ridge = selected ? QColor(255, 255, 255) : QColor(90, 110, 130);
     QPainterPath tip;
@@ -74,6 +74,7 @@ QImage CDlgBaogao::fingerBitmap(int finger, bool selected)
     QFont font = p.font();
     font.setPixelSize(13);
     font.setBold(selected);
+    font.setStyleStrategy(QFont::NoAntialias);
     p.setFont(font);
     p.setPen(QColor(0, 0, 0));
     p.drawText(QRect(0, 94, 96, 24), Qt::AlignCenter,
