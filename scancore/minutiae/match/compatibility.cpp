@@ -30,6 +30,28 @@ int CoreToDelta(const FeatureRecord& r) {
     return IntSqrt(Sq(c.x - d.x) + Sq(c.y - d.y));
 }
 
+// Whether some core-to-delta distance of p and some of q differ by at most `margin`, or
+// either record lacks a core or a delta. Prints often hold a spurious point beside the
+// real ones, so any pairing that agrees will do.
+bool SomeCoreToDeltaAgrees(const FeatureRecord& p, const FeatureRecord& q, int margin) {
+    auto distances = [](const FeatureRecord& r, int* out) {
+        int n = 0;
+        const int count = std::min<int>(r.singularCount, kMaxSingular);
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < count; ++j)
+                if (r.singular[i].isCore && !r.singular[j].isCore)
+                    out[n++] = IntSqrt(Sq(r.singular[i].x - r.singular[j].x) + Sq(r.singular[i].y - r.singular[j].y));
+        return n;
+    };
+    int dp[kMaxSingular * kMaxSingular], dq[kMaxSingular * kMaxSingular];
+    const int np = distances(p, dp), nq = distances(q, dq);
+    if (np == 0 || nq == 0) return true;
+    for (int i = 0; i < np; ++i)
+        for (int j = 0; j < nq; ++j)
+            if (std::abs(dp[i] - dq[j]) <= margin) return true;
+    return false;
+}
+
 // The first two singular points closer than 40 pixels: one of them is likely noise, and
 // the class built on them says little.
 bool CrowdedSingulars(const FeatureRecord& r) {
@@ -67,7 +89,7 @@ bool SingularDistancesAgree(const FeatureRecord& p, const FeatureRecord& q, int 
     const int dp = CoreToDelta(p), dq = CoreToDelta(q);
     // An undecided class 8 is looser than a loop against a loop.
     const int margin = hi == 8 ? 40 : 25;
-    if (dp >= 0 && dq >= 0) return std::abs(dp - dq) <= margin;
+    if (dp >= 0 && dq >= 0) return SomeCoreToDeltaAgrees(p, q, margin);
     const FeatureRecord& with = dp >= 0 ? p : q;
     const FeatureRecord& without = dp >= 0 ? q : p;
     const int d = std::max(dp, dq);
@@ -91,8 +113,7 @@ bool RecordsCompatible(const FeatureRecord& p, const FeatureRecord& q) {
     if (hi >= kClassNoCore || lo == 3) return true;
     if (lo <= 2) {
         if (hi == 8) return true;
-        const int dp = CoreToDelta(p), dq = CoreToDelta(q);
-        return dp < 0 || dq < 0 || std::abs(dp - dq) <= 55;
+        return SomeCoreToDeltaAgrees(p, q, 55);
     }
     // lo is 4..8 here, and hi 5..9.
     if (lo == 4 && (hi == 5 || hi == 6)) return false;

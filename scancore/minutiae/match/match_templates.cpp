@@ -75,14 +75,15 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     const AttemptResult back = run.Run(q, p, true);
     if (back.score >= T) return run.Return(back.score);
     if (c == 2 && back.score >= T / 2) return run.Return(2 * back.score);
-    if (back.bestWeight <= 900) return run.Return(back.score);
+    const int best = std::max(r.score, back.score);
+    if (back.bestWeight <= 900) return run.Return(best);
     p = p0;
     q = q0;
     const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
     if (trace) trace->secondAlign = second;
-    if (second) return run.Return(run.Run(p, q, false).score);
+    if (second) return run.Return(std::max(best, run.Run(p, q, false).score));
     if (trace) trace->decidedBy = 1;
-    return Clamp(back.score);
+    return Clamp(best);
 }
 
 int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace) {

@@ -376,6 +376,8 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
         trace->align = align;
     }
     auto done = [&](MatchStage stage) {
+        if (stage == MatchStage::EarlyEstimate || stage == MatchStage::Rotation || stage == MatchStage::Translation)
+            result.score /= 2;
         if (trace) {
             trace->stage = stage;
             trace->score = result.score;
