@@ -301,6 +301,16 @@ void MainWebRequests::viewReport()
     uiServices().shellOpen(reportViewAddress());
 }
 
+void MainWebRequests::phoneEditOverflow()
+{
+    message(QStringLiteral("电话号码为11位数字!"));
+}
+
+void MainWebRequests::reportNumberEditOverflow()
+{
+    message(QStringLiteral("报告编号为10位数字!"));
+}
+
 void MainWebRequests::phoneEditFinished(const QString& text)
 {
     if (!text.isEmpty() && text.size() != static_cast<qsizetype>(kPhoneLength))

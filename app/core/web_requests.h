@@ -61,6 +61,9 @@ public:
     bool ensureAgentLogin();
     void loginCommand();         // button 1104
     void viewReport();           // button 1114
+    // A character typed into a full edit 1026 or 1099.
+    void phoneEditOverflow();
+    void reportNumberEditOverflow();
     // Focus left edit 1026 or 1099.
     void phoneEditFinished(const QString& text);
     void reportNumberEditFinished(const QString& text);

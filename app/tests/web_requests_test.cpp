@@ -9,6 +9,7 @@
 #include "app/tests/fake_view.h"
 #include "app/tests/test_support.h"
 #include "app/ui/main_window.h"
+#include "net/http/http_request.h"
 #include "net/http/http_upload.h"
 #include "net/login/agent_identity.h"
 #include "net/upload/dlg_progress.h"
@@ -20,6 +21,7 @@
 #include "ui_main_window.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -476,6 +478,45 @@ TEST_F(AppWebRequestsTest, UploadFromTheMainWindowEndToEnd)
     const auto uploads = peer.requestsOf("updangan");
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(archiveNames(uploads[0].filePath).size(), 25u);
+
+    // The edits' own messages: a character too many, and a wrong length when focus leaves.
+    ui.calls.clear();
+    window.ui().phoneEdit->setFocus();
+    window.ui().phoneEdit->end(false);
+    QTest::keyClick(window.ui().phoneEdit, '5');
+    EXPECT_EQ(window.ui().phoneEdit->text(), QString::fromUtf8(kPhone));
+    window.ui().reportNumberEdit->setFocus();
+    window.ui().reportNumberEdit->end(false);
+    QTest::keyClick(window.ui().reportNumberEdit, '5');
+    QTest::keyClick(window.ui().reportNumberEdit, Qt::Key_Backspace);
+    QTest::keyClick(window.ui().reportNumberEdit, Qt::Key_Return);
+    EXPECT_EQ(ui.messages(), (QStringList{QStringLiteral("电话号码为11位数字!"), QStringLiteral("报告编号为10位数字!"),
+                                          QStringLiteral("请输入正确的报告编号")}));
+    EXPECT_EQ(ui.calls.back().caption, QStringLiteral("错误提示"));
+}
+
+TEST_F(AppWebRequestsTest, TheWindowDoesNotCloseUnderARunningRequest)
+{
+    vz::http::setRequestTimeouts(5, 1);
+    peer.silent("getReportInfo");
+    controller->setView(nullptr);
+    CFingerDlg window(*controller);
+    ASSERT_TRUE(window.initialise());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    bool tried = false, closedWhileWaiting = false;
+    QTimer::singleShot(200, &window, [&] {
+        tried = true;
+        window.reject();
+        closedWhileWaiting = !window.isVisible();
+    });
+    controller->selectRecord(0);  // looks the report up; the silent server holds the reply
+    vz::http::setRequestTimeouts(60, 60);
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(closedWhileWaiting);
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].contains(QStringLiteral("too slow"))) << ui.messages()[0].toStdString();
 }
 
 } // namespace

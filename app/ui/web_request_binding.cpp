@@ -7,6 +7,8 @@
 
 #include "ui_main_window.h"
 
+#include <QKeyEvent>
+
 using namespace vz::app;
 
 WebRequestBinding::WebRequestBinding(Ui::MainWindow& ui, QWidget* window, MainController& controller,
@@ -27,6 +29,26 @@ WebRequestBinding::WebRequestBinding(Ui::MainWindow& ui, QWidget* window, MainCo
     connect(ui_.loginButton, &QPushButton::clicked, this, [this] { requests_.loginCommand(); });
     ui_.phoneEdit->setMaxLength(11);
     ui_.reportNumberEdit->setMaxLength(10);
+    ui_.phoneEdit->installEventFilter(this);
+    ui_.reportNumberEdit->installEventFilter(this);
+}
+
+bool WebRequestBinding::eventFilter(QObject* watched, QEvent* event)
+{
+    // The edit drops a character beyond its length silently: say why.
+    if (event->type() == QEvent::KeyPress && (watched == ui_.phoneEdit || watched == ui_.reportNumberEdit)) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint() && !edit->hasSelectedText() &&
+            edit->text().size() >= edit->maxLength()) {
+            if (edit == ui_.phoneEdit)
+                requests_.phoneEditOverflow();
+            else
+                requests_.reportNumberEditOverflow();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 WebRequestBinding::~WebRequestBinding()

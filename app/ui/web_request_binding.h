@@ -39,6 +39,9 @@ public:
     bool runLogin() override;
     bool runUpload(CHttpUpload& upload, const vz::app::RecordEntry& entry) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Ui::MainWindow& ui_;
     QWidget* window_;
