@@ -7,13 +7,9 @@
 namespace scancore {
 namespace {
 
-short& field(ScanImageAttrib& a, int row) {
-    switch (row) {
-    case AdjustController::kExposure: return a.exposure;
-    case AdjustController::kContrast: return a.contrast;
-    case AdjustController::kBrightness: return a.brightness;
-    default: return a.frameRate;
-    }
+// The dialog's rows are the attribute table's order; anything past it is the frame rate.
+Attribute attributeOf(int row) {
+    return row >= 0 && row <= 3 ? static_cast<Attribute>(row) : Attribute::FrameRate;
 }
 
 bool same(const ScanImageAttrib& a, const ScanImageAttrib& b) {
@@ -40,35 +36,35 @@ std::string AdjustController::text(int id, bool chinese) {
 }
 
 AdjustController::AdjustController() {
-    opening_ = driver().attributes.current;
-    driver().attributes.opening = opening_;
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
+    opening_ = d.attributes.current;
+    d.attributes.opening = opening_;
 }
 
 AdjustController::Row AdjustController::row(int index) const {
-    const ScanAttribRange& r = driver().attributes.range;
-    ScanImageAttrib current = driver().attributes.current;
+    const ScanAttribRange r = attributeRanges();
+    ScanImageAttrib current = currentAttributes();
+    const Attribute which = attributeOf(index);
     Row out;
-    switch (index) {
-    case kExposure: out.minimum = r.exposureMin; out.maximum = r.exposureMax; break;
-    case kContrast: out.minimum = r.contrastMin; out.maximum = r.contrastMax; break;
-    case kBrightness: out.minimum = r.brightnessMin; out.maximum = r.brightnessMax; break;
-    default: out.minimum = r.frameRateMin; out.maximum = r.frameRateMax; break;
-    }
+    out.minimum = attributeMinimum(r, which);
+    out.maximum = attributeMaximum(r, which);
     out.page = std::max(1, (out.maximum - out.minimum) / 20);
     out.enabled = out.minimum < out.maximum;
-    out.value = field(current, index);
+    out.value = attributeValue(current, which);
     return out;
 }
 
 int AdjustController::scroll(int index, int value) {
-    ScanImageAttrib wanted = driver().attributes.current;
-    field(wanted, index) = static_cast<short>(value);
+    ScanImageAttrib wanted = currentAttributes();
+    attributeValue(wanted, attributeOf(index)) = static_cast<short>(value);
     applyAttributes(wanted, true);
-    return field(driver().attributes.current, index);
+    ScanImageAttrib now = currentAttributes();
+    return attributeValue(now, attributeOf(index));
 }
 
 int AdjustController::autoAdjustState() const {
-    int countdown = driver().attributes.countdown;
+    const int countdown = autoAdjustCountdown();
     if (countdown < -1)
         return -1;
     return autoAdjustOn() ? 1 : 0;
@@ -86,12 +82,13 @@ void AdjustController::setAutoAdjust(bool on) {
 bool AdjustController::save() { return saveAttributes(); }
 
 bool AdjustController::restoreDefaults(std::array<int, 4>& shown) {
-    Driver& d = driver();
+    DeviceSession& d = session();
     std::uint8_t block[kDefaultBlockBytes] = {};
     if (!d.device || !readDefaultBlock(*d.device, true, block))
         return false;
     ScanImageAttrib wanted = attributesFromBlock(block);
     applyAttributes(wanted, true);
+    vz::LockGuard guard(d.attributeLock);
     // Brightness and contrast show the values read when the device was opened.
     shown = {d.attributes.current.exposure, d.attributes.contrastCache, d.attributes.brightCache,
              d.attributes.current.frameRate};
@@ -99,7 +96,7 @@ bool AdjustController::restoreDefaults(std::array<int, 4>& shown) {
 }
 
 void AdjustController::restoreOpening() {
-    if (same(driver().attributes.current, opening_))
+    if (same(currentAttributes(), opening_))
         return;
     ScanImageAttrib wanted = opening_;
     applyAttributes(wanted, true);

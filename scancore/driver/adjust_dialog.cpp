@@ -2,7 +2,7 @@
 
 #include "ui_adjustdialog.h"
 
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 
 #include "platform/language.h"
 
@@ -104,22 +104,21 @@ bool displayAvailable() {
 }
 
 void showModal() {
-    Driver& d = driver();
+    DeviceSession& d = session();
     AdjustDialog dialog(QApplication::activeWindow());
     QPointer<AdjustDialog> guard(&dialog);
-    d.adjustDialogClosed.reset();
-    d.attributes.notifyDialog = [guard](int row, int value) {
-        QMetaObject::invokeMethod(
-            guard.data(), [guard, row, value] { if (guard) guard->showValue(row, value); }, Qt::QueuedConnection);
-    };
-    d.closeAdjustDialog = [guard] {
-        QMetaObject::invokeMethod(
-            guard.data(), [guard] { if (guard) guard->closeRequested(); }, Qt::QueuedConnection);
-    };
+    d.dialog.attach(
+        [guard](int row, int value) {
+            QMetaObject::invokeMethod(
+                guard.data(), [guard, row, value] { if (guard) guard->showValue(row, value); },
+                Qt::QueuedConnection);
+        },
+        [guard] {
+            QMetaObject::invokeMethod(
+                guard.data(), [guard] { if (guard) guard->closeRequested(); }, Qt::QueuedConnection);
+        });
     dialog.exec();
-    d.closeAdjustDialog = nullptr;
-    d.attributes.notifyDialog = nullptr;
-    d.adjustDialogClosed.set();
+    d.dialog.detach();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "scancore/driver/attributes.h"
 
 #include "scancore/driver/block_map.h"
-#include "scancore/driver/capture.h"
 
 #include "platform/registry.h"
 
@@ -13,23 +12,90 @@ namespace {
 
 short word(const std::uint8_t* p) { return static_cast<short>(p[0] | (p[1] << 8)); }
 
-enum Row { kRowExposure = 0, kRowContrast = 1, kRowBrightness = 2, kRowFrameRate = 3 };
+// How each attribute travels: its requests, its field and its range. Exposure is a 16-bit
+// value sent as data and read as two bytes; the others go in the request's value word
+// and come back as one byte.
+struct AttributeRow {
+    std::uint8_t setRequest, getRequest;
+    bool wide;
+    short ScanImageAttrib::*value;
+    int (*minimum)(const ScanAttribRange&);
+    int (*maximum)(const ScanAttribRange&);
+};
 
-void notify(int row, int value) {
-    if (auto& tell = driver().attributes.notifyDialog)
-        tell(row, value);
+const AttributeRow kRows[] = {
+    {kRequestSetExposure, kRequestGetExposure, true, &ScanImageAttrib::exposure,
+     [](const ScanAttribRange& r) -> int { return r.exposureMin; },
+     [](const ScanAttribRange& r) -> int { return r.exposureMax; }},
+    {kRequestSetContrast, kRequestGetContrast, false, &ScanImageAttrib::contrast,
+     [](const ScanAttribRange& r) -> int { return r.contrastMin; },
+     [](const ScanAttribRange& r) -> int { return r.contrastMax; }},
+    {kRequestSetBrightness, kRequestGetBrightness, false, &ScanImageAttrib::brightness,
+     [](const ScanAttribRange& r) -> int { return r.brightnessMin; },
+     [](const ScanAttribRange& r) -> int { return r.brightnessMax; }},
+    {kRequestSetFrameRate, kRequestGetFrameRate, false, &ScanImageAttrib::frameRate,
+     [](const ScanAttribRange& r) -> int { return r.frameRateMin; },
+     [](const ScanAttribRange& r) -> int { return r.frameRateMax; }},
+};
+
+const AttributeRow& rowOf(Attribute which) { return kRows[static_cast<int>(which)]; }
+
+bool writeValue(ScanDevice& device, const AttributeRow& row, int value) {
+    if (row.wide) {
+        std::uint8_t data[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        return device.writeRequest(row.setRequest, 0, 0, data, 2);
+    }
+    return device.writeRequest(row.setRequest, static_cast<std::uint16_t>(value));
 }
 
-bool readByte(std::uint8_t request, int& value) {
-    ScanDevice* device = driver().device.get();
-    std::uint8_t b = 0;
-    if (!device || !device->readRequest(request, 0, 0, &b, 1))
+bool readValue(ScanDevice& device, const AttributeRow& row, int& value) {
+    std::uint8_t b[2] = {};
+    if (!device.readRequest(row.getRequest, 0, 0, b, row.wide ? 2 : 1))
         return false;
-    value = b;
+    value = row.wide ? word(b) : b[0];
     return true;
 }
 
+short clampTo(short v, int lo, int hi) {
+    if (v < lo)
+        return static_cast<short>(lo);
+    if (v > hi && hi >= lo)
+        return static_cast<short>(hi);
+    return v;
+}
+
 } // namespace
+
+short& attributeValue(ScanImageAttrib& values, Attribute which) { return values.*rowOf(which).value; }
+int attributeMinimum(const ScanAttribRange& range, Attribute which) { return rowOf(which).minimum(range); }
+int attributeMaximum(const ScanAttribRange& range, Attribute which) { return rowOf(which).maximum(range); }
+
+bool sendAttribute(Attribute which, int value) {
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
+    const AttributeRow& row = rowOf(which);
+    if (!d.device || !writeValue(*d.device, row, value))
+        return false;
+    d.attributes.current.*row.value = static_cast<short>(value);
+    d.dialog.notify(static_cast<int>(which), value);
+    return true;
+}
+
+bool readAttribute(Attribute which, int& value) {
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
+    return d.device && readValue(*d.device, rowOf(which), value);
+}
+
+ScanImageAttrib currentAttributes() {
+    vz::LockGuard guard(session().attributeLock);
+    return session().attributes.current;
+}
+
+ScanAttribRange attributeRanges() {
+    vz::LockGuard guard(session().attributeLock);
+    return session().attributes.range;
+}
 
 bool readAttributeRanges(ScanDevice& device, ScanAttribRange& range) {
     std::uint8_t b[18] = {};
@@ -67,75 +133,57 @@ ScanImageAttrib attributesFromBlock(const std::uint8_t* b) {
 }
 
 int applyAttributes(ScanImageAttrib& wanted, bool explicitChange) {
-    Driver& d = driver();
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
     ScanDevice* device = d.device.get();
     if (!device)
         return 0;
     AttributeState& a = d.attributes;
     if (explicitChange)
         a.delay = 0;
-    auto clamp = [](short v, int lo, int hi) {
-        if (v < lo)
-            return static_cast<short>(lo);
-        if (v > hi && hi >= lo)
-            return static_cast<short>(hi);
-        return v;
-    };
-    if (wanted.exposure != a.current.exposure) {
-        wanted.exposure = clamp(wanted.exposure, a.range.exposureMin, a.range.exposureMax);
-        std::uint8_t data[2] = {static_cast<std::uint8_t>(wanted.exposure),
-                                static_cast<std::uint8_t>(wanted.exposure >> 8)};
-        if (!device->writeRequest(kRequestSetExposure, 0, 0, data, 2))
+    for (Attribute which : kAttributes) {
+        const AttributeRow& row = rowOf(which);
+        short& value = wanted.*row.value;
+        if (value == a.current.*row.value)
+            continue;
+        value = clampTo(value, row.minimum(a.range), row.maximum(a.range));
+        if (!writeValue(*device, row, value))
             return 0;
-        a.current.exposure = wanted.exposure;
-        notify(kRowExposure, wanted.exposure);
-    }
-    if (wanted.contrast != a.current.contrast) {
-        wanted.contrast = clamp(wanted.contrast, a.range.contrastMin, a.range.contrastMax);
-        if (!device->writeRequest(kRequestSetContrast, static_cast<std::uint16_t>(wanted.contrast)))
-            return 0;
-        a.current.contrast = wanted.contrast;
-        notify(kRowContrast, wanted.contrast);
-    }
-    if (wanted.brightness != a.current.brightness) {
-        wanted.brightness = clamp(wanted.brightness, a.range.brightnessMin, a.range.brightnessMax);
-        if (!device->writeRequest(kRequestSetBrightness, static_cast<std::uint16_t>(wanted.brightness)))
-            return 0;
-        a.current.brightness = wanted.brightness;
-        notify(kRowBrightness, wanted.brightness);
-    }
-    if (wanted.frameRate != a.current.frameRate) {
-        wanted.frameRate = clamp(wanted.frameRate, a.range.frameRateMin, a.range.frameRateMax);
-        if (!device->writeRequest(kRequestSetFrameRate, static_cast<std::uint16_t>(wanted.frameRate)))
-            return 0;
-        a.current.frameRate = wanted.frameRate;
-        notify(kRowFrameRate, wanted.frameRate);
+        a.current.*row.value = value;
+        d.dialog.notify(static_cast<int>(which), value);
     }
     return 1;
 }
 
 bool readAttributes() {
-    Driver& d = driver();
-    ScanDevice* device = d.device.get();
-    if (!device)
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
+    if (!d.device)
         return false;
-    std::uint8_t e[2] = {};
-    int contrast = 0, brightness = 0, rate = 0;
-    if (!device->readRequest(kRequestGetExposure, 0, 0, e, 2) || !readByte(kRequestGetContrast, contrast) ||
-        !readByte(kRequestGetBrightness, brightness) || !readByte(kRequestGetFrameRate, rate))
-        return false;
-    d.attributes.current = ScanImageAttrib{static_cast<short>(rate), static_cast<short>(brightness),
-                                           static_cast<short>(contrast), word(e)};
+    ScanImageAttrib read{};
+    for (Attribute which : kAttributes) {
+        int value = 0;
+        if (!readValue(*d.device, rowOf(which), value))
+            return false;
+        attributeValue(read, which) = static_cast<short>(value);
+    }
+    d.attributes.current = read;
     return true;
 }
 
 bool autoAdjustOn() {
-    int c = driver().attributes.countdown;
+    const int c = autoAdjustCountdown();
     return c > 3 || c == -1;
 }
 
+int autoAdjustCountdown() {
+    vz::LockGuard guard(session().attributeLock);
+    return session().attributes.countdown;
+}
+
 int autoAdjustMode(int mode) {
-    AttributeState& a = driver().attributes;
+    vz::LockGuard guard(session().attributeLock);
+    AttributeState& a = session().attributes;
     switch (mode) {
     case 1:
         return autoAdjustOn() ? 1 : 0;
@@ -158,7 +206,8 @@ int autoAdjustMode(int mode) {
 }
 
 void loadAdjustState() {
-    AttributeState& a = driver().attributes;
+    vz::LockGuard guard(session().attributeLock);
+    AttributeState& a = session().attributes;
     a.countdown = 8;
     if (auto stored = vz::registryDword(kRegistryKey, "AdjustState"))
         a.countdown = static_cast<int>(*stored);
@@ -166,7 +215,7 @@ void loadAdjustState() {
 }
 
 bool saveAttributes() {
-    const ScanImageAttrib c = driver().attributes.current;
+    const ScanImageAttrib c = currentAttributes();
     return vz::setRegistryDword(kRegistryKey, "FrameRate", static_cast<std::uint32_t>(c.frameRate)) &&
            vz::setRegistryDword(kRegistryKey, "Brightness", static_cast<std::uint32_t>(c.brightness)) &&
            vz::setRegistryDword(kRegistryKey, "Contrast", static_cast<std::uint32_t>(c.contrast)) &&
@@ -175,7 +224,8 @@ bool saveAttributes() {
 }
 
 void autoAdjustAfterFrame(const std::uint8_t* frame, int width, int height) {
-    Driver& d = driver();
+    DeviceSession& d = session();
+    vz::LockGuard guard(d.attributeLock);
     AttributeState& a = d.attributes;
     // Unlimited adjustment (-1) runs on every frame.
     if (!(a.countdown > 3 || a.countdown == -1 || a.delay != 0))
@@ -226,146 +276,3 @@ void autoAdjustAfterFrame(const std::uint8_t* frame, int width, int height) {
 }
 
 } // namespace scancore
-
-using namespace scancore;
-
-extern "C" {
-
-VZ_EXPORT int VZ_CALL LIVESCAN_SetBright(int ch, int bright) {
-    if (bright < 0 || bright > 255)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    if (!driver().device->writeRequest(kRequestSetBrightness, static_cast<std::uint16_t>(bright)))
-        return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-    driver().attributes.current.brightness = static_cast<short>(bright);
-    notify(kRowBrightness, bright);
-    return LIVESCAN_SUCCESS;
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_SetContrast(int ch, int contrast) {
-    if (contrast < 0 || contrast > 255)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    if (!driver().device->writeRequest(kRequestSetContrast, static_cast<std::uint16_t>(contrast)))
-        return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-    driver().attributes.current.contrast = static_cast<short>(contrast);
-    notify(kRowContrast, contrast);
-    return LIVESCAN_SUCCESS;
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_GetBright(int ch, int* bright) {
-    if (!bright)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    return readByte(kRequestGetBrightness, *bright) ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_GetContrast(int ch, int* contrast) {
-    if (!contrast)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    return readByte(kRequestGetContrast, *contrast) ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_SetFrameRate(int ch, int rate) {
-    Driver& d = driver();
-    if (!d.open)
-        return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
-    if (rate < d.attributes.range.frameRateMin || rate > d.attributes.range.frameRateMax)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    if (!d.device->writeRequest(kRequestSetFrameRate, static_cast<std::uint16_t>(rate)))
-        return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-    d.attributes.current.frameRate = static_cast<short>(rate);
-    notify(kRowFrameRate, rate);
-    return LIVESCAN_SUCCESS;
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_GetFrameRate(int ch, int* rate) {
-    if (!driver().open)
-        return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
-    if (!rate)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    return readByte(kRequestGetFrameRate, *rate) ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-}
-
-VZ_EXPORT int VZ_CALL ZEVA_GetImgAttribRange(int ch, ScanAttribRange* range) {
-    Driver& d = driver();
-    if (!range)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    if (!d.open || !d.device)
-        return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
-    if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
-    ScanAttribRange read{};
-    if (!readAttributeRanges(*d.device, read))
-        return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-    d.attributes.range = read;
-    *range = read;
-    return LIVESCAN_SUCCESS;
-}
-
-VZ_EXPORT int VZ_CALL ZEVA_GetImgAttrib(int ch, ScanImageAttrib* attrib) {
-    Driver& d = driver();
-    if (!attrib || !d.device)
-        return 0;
-    if (channelCheck(ch) != LIVESCAN_SUCCESS)
-        return 0;
-    if (d.attributes.current.frameRate == 0 && !readAttributes())
-        return 0;
-    *attrib = d.attributes.current;
-    return 1;
-}
-
-VZ_EXPORT int VZ_CALL ZEVA_SetImgAttrib(int ch, ScanImageAttrib* attrib) {
-    if (!attrib || channelCheck(ch) != LIVESCAN_SUCCESS)
-        return 0;
-    return applyAttributes(*attrib, true);
-}
-
-VZ_EXPORT int VZ_CALL ZEVA_AutoAdjust(int ch, int mode) { return autoAdjustMode(mode); }
-
-VZ_EXPORT int VZ_CALL LIVESCAN_AutoAdjust(int ch, int mode) { return autoAdjustMode(mode); }
-
-// Black level registers: 96 the level's low byte, 98 its sign in bit 0, 99 latches a write.
-// The level 0..256 stands for an offset of level - 128.
-VZ_EXPORT int VZ_CALL ZEVA_GetBlackLevel(int ch) {
-    Driver& d = driver();
-    auto engine = d.currentEngine();
-    if (!d.open || !d.device || !engine || engine->hardwareType != 2)
-        return fail(LIVESCAN_ERROR_PARAMETER);
-    std::uint8_t value = 0, sign = 0;
-    if (!d.device->readRequest(kRequestBlackLevel, 0, 96, &value, 1) ||
-        !d.device->readRequest(kRequestBlackLevel, 0, 98, &sign, 1))
-        return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
-    int reading = (sign & 1) ? value - 256 : value;
-    return reading + 128;
-}
-
-VZ_EXPORT int VZ_CALL ZEVA_SetBlackLevel(int ch, int level) {
-    Driver& d = driver();
-    auto engine = d.currentEngine();
-    if (!d.open || !d.device || !engine || engine->hardwareType != 2 || level < 0 || level > 256)
-        return 0;
-    const int offset = level - 128;
-    std::uint8_t value = static_cast<std::uint8_t>(offset & 0xFF), sign = offset < 0 ? 1 : 0, latch = 1;
-    if (!d.device->writeRequest(kRequestBlackLevel, 0, 96, &value, 1) ||
-        !d.device->writeRequest(kRequestBlackLevel, 0, 98, &sign, 1) ||
-        !d.device->writeRequest(kRequestBlackLevel, 0, 99, &latch, 1))
-        return 0;
-    std::uint8_t block[kDefaultBlockBytes] = {};
-    if (readDefaultBlock(*d.device, false, block)) {
-        block[11] = static_cast<std::uint8_t>(level > 255 ? 255 : level);
-        d.device->writeRequest(kRequestDefaultAttributes, 0, 0, block, kDefaultBlockBytes);
-    }
-    return 1;
-}
-
-} // extern "C"

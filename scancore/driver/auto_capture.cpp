@@ -2,42 +2,30 @@
 
 #include "scancore/driver/bitmap_image.h"
 #include "scancore/driver/capture.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/driver/finger_quality.h"
+#include "scancore/driver/frame_pipeline.h"
 #include "scancore/driver/image_conversions.h"
 #include "scancore/driver/preview_window.h"
 
 #include "platform/clock.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <new>
-#include <thread>
 
 namespace scancore {
 namespace {
 
 constexpr auto kPreviewFrameWait = std::chrono::milliseconds(1000);
 constexpr int kSettleMs = 500;  // timed capture: ends this long after the finger stopped growing
+// Between two grabs of its own the capture lets go of the frame lock this long, so the
+// host's calls get their turn; a cancel ends the pause at once.
+constexpr auto kGrabPause = std::chrono::milliseconds(1);
 
-// Automatic captures in progress, so Close can wait for them to end.
-std::mutex activeMutex;
-std::condition_variable activeEnded;
-int active = 0;
-
+// The session counts the capture from its start to its end, so Close can wait for it.
 struct ActiveCapture {
-    ActiveCapture() {
-        std::lock_guard<std::mutex> guard(activeMutex);
-        ++active;
-    }
-    ~ActiveCapture() {
-        {
-            std::lock_guard<std::mutex> guard(activeMutex);
-            --active;
-        }
-        activeEnded.notify_all();
-    }
+    ActiveCapture() { session().autoCaptureBegun(); }
+    ~ActiveCapture() { session().autoCaptureEnded(); }
 };
 
 // Tracks the finger over the counted frames and decides which frame to keep and when
@@ -72,16 +60,10 @@ struct FingerTrack {
 
 } // namespace
 
-void waitForAutoCaptures() {
-    std::unique_lock<std::mutex> lock(activeMutex);
-    activeEnded.wait(lock, [] { return active == 0; });
-}
-
 AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
     ActiveCapture activeCapture;
-    Driver& d = driver();
+    DeviceSession& d = session();
     AutoCaptureResult result;
-    d.cancelAuto = false;
     if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS) {
         result.code = rc;
         return result;
@@ -107,8 +89,8 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
     FingerTrack track;
     for (bool first = true;; first = false) {
         if (!first)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (d.cancelAuto) {
+            d.waitForChange(kGrabPause);
+        if (d.autoCaptureCancelled()) {
             result.code = LIVESCAN_ERROR_AUTO_CANCELLED;
             return result;
         }
@@ -177,8 +159,7 @@ namespace {
 
 // The kept frame as scancore's bitmap image, marked like every delivered frame.
 void fillBitmap(AutoCaptureResult& r, unsigned char* bitmap) {
-    writeFrameMark(r.frame.data());
-    writeBitmap(bitmap, r.frame.data(), r.width, r.height);
+    markAndWriteBitmap(r.frame.data(), r.width, r.height, bitmap);
 }
 
 } // namespace
@@ -186,7 +167,7 @@ void fillBitmap(AutoCaptureResult& r, unsigned char* bitmap) {
 extern "C" {
 
 VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCapture(int ch, const char* fileName, int mode, int* quality) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (!fileName)
         return fail(LIVESCAN_ERROR_PARAMETER);
@@ -204,7 +185,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCapture(int ch, const char* fileName, in
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCaptureMem(int ch, unsigned char* bitmap, int* quality) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (!bitmap)
         return fail(LIVESCAN_ERROR_PARAMETER);
@@ -218,7 +199,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCaptureMem(int ch, unsigned char* bitmap
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_AutoGetFPBmpData(int ch, unsigned char* bitmap, int timeoutMs) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (!bitmap)
         return fail(LIVESCAN_ERROR_PARAMETER);

@@ -17,7 +17,4 @@ struct AutoCaptureResult {
 // until a finger is taken or the capture is cancelled; `live` sees every frame's score.
 AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live);
 
-// Returns once no automatic capture runs any more (Close sets the cancel flag first).
-void waitForAutoCaptures();
-
 } // namespace scancore

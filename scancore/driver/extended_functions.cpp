@@ -3,9 +3,10 @@
 // unprocessed frames and the firmware update.
 #include "scancore/driver/attributes.h"
 #include "scancore/driver/capture.h"
+#include "scancore/driver/frame_pipeline.h"
 #include "scancore/driver/device_info.h"
 #include "scancore/driver/device_memory.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/driver/firmware_update.h"
 
 #include <cstring>
@@ -15,8 +16,8 @@ namespace {
 
 // -5 when not open, else the channel check's code.
 int openChannel(int ch) {
-    Driver& d = driver();
-    if (!d.open || !d.device)
+    DeviceSession& d = session();
+    if (!d.isOpen() || !d.device)
         return LIVESCAN_ERROR_NOT_INITIALIZED;
     return channelCheck(ch);
 }
@@ -47,7 +48,7 @@ namespace {
 int memoryAccess(int ch, MemoryArea area, int offset, std::uint8_t* data, int length, bool write) {
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return rc;
-    ScanDevice& device = *driver().device;
+    ScanDevice& device = *session().device;
     return write ? writeDeviceMemory(device, area, offset, data, length)
                  : readDeviceMemory(device, area, offset, data, length);
 }
@@ -64,7 +65,7 @@ VZ_EXPORT int VZ_CALL ZEVA_GetDefaultAttr(int ch, unsigned char* block, int whic
         return fail(LIVESCAN_ERROR_PARAMETER);
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    return readDefaultBlock(*driver().device, which != 0, block) ? LIVESCAN_SUCCESS
+    return readDefaultBlock(*session().device, which != 0, block) ? LIVESCAN_SUCCESS
                                                                  : fail(LIVESCAN_ERROR_DEVICE_ACCESS);
 }
 
@@ -73,9 +74,10 @@ VZ_EXPORT int VZ_CALL ZEVA_SetDefaultAttr(int ch, const unsigned char* block, in
         return 0;
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    Driver& d = driver();
+    DeviceSession& d = session();
     if (!d.device->writeRequest(kRequestDefaultAttributes, which != 0 ? 1 : 0, 0, block, kDefaultBlockBytes))
         return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
+    vz::LockGuard guard(d.attributeLock);
     ScanImageAttrib& current = d.attributes.current;
     current.brightness = block[8];
     current.contrast = block[9];
@@ -89,7 +91,7 @@ VZ_EXPORT int VZ_CALL ZEVA_SetAlg(int ch, const unsigned char* flags) {
         return fail(LIVESCAN_ERROR_PARAMETER);
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    driver().algorithm = flags[0] & 1;
+    session().algorithm = flags[0] & 1;
     return LIVESCAN_SUCCESS;
 }
 
@@ -99,7 +101,7 @@ VZ_EXPORT int VZ_CALL ZEVA_GetHardwareInfo(int ch, unsigned char* block) {
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
     HardwareInfo info;
-    if (int rc = readHardwareInfo(*driver().device, info); rc != LIVESCAN_SUCCESS)
+    if (int rc = readHardwareInfo(*session().device, info); rc != LIVESCAN_SUCCESS)
         return fail(rc);
     std::memcpy(block, info.bytes, sizeof info.bytes);
     return LIVESCAN_SUCCESS;
@@ -111,7 +113,7 @@ VZ_EXPORT int VZ_CALL ZEVA_GetProductInfo(int ch, ScanProductInfo* info) {
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
     std::uint8_t block[24] = {};
-    if (!driver().device->readRequest(kRequestProductInfo, 0, 0, block, sizeof block))
+    if (!session().device->readRequest(kRequestProductInfo, 0, 0, block, sizeof block))
         return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
     *info = productInfoFromBlock(block);
     return LIVESCAN_SUCCESS;
@@ -121,7 +123,7 @@ VZ_EXPORT int VZ_CALL ZEVA_GetUserSpace(int ch) {
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
     HardwareInfo info;
-    if (int rc = readHardwareInfo(*driver().device, info); rc != LIVESCAN_SUCCESS)
+    if (int rc = readHardwareInfo(*session().device, info); rc != LIVESCAN_SUCCESS)
         return fail(rc);
     return userAreaBytes(info);
 }
@@ -154,32 +156,34 @@ VZ_EXPORT int VZ_CALL ZEVA_GetFPRawData(int ch, unsigned char* buffer) {
         return fail(LIVESCAN_ERROR_PARAMETER);
     if (int rc = openChannel(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    Driver& d = driver();
+    DeviceSession& d = session();
     vz::LockGuard guard(d.frameWorkLock);
-    const std::size_t bytes = static_cast<std::size_t>(d.engineWidth) * d.engineHeight;
+    const FrameSize engine = d.engineSize;
+    const std::size_t bytes = static_cast<std::size_t>(engine.width) * engine.height;
     return record(grabFrame(ch, buffer, bytes, FrameReader::Raw));
 }
 
 VZ_EXPORT int VZ_CALL ZEVA_GetFPRawSize(int ch, int* width, int* height) {
-    if (!driver().open || !driver().device)
+    if (!session().isOpen() || !session().device)
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (!width || !height)
         return fail(LIVESCAN_ERROR_PARAMETER);
     if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    Driver& d = driver();
+    DeviceSession& d = session();
     vz::LockGuard guard(d.frameWorkLock);
     if (accessImageSize(ch, nullptr, nullptr, nullptr, nullptr, true) != LIVESCAN_SUCCESS)
         return fail(LIVESCAN_ERROR_DEVICE_DENIED);
     // The window as the sensor sends it, which is what ZEVA_GetFPRawData delivers (672 x 672
     // on a calibrated scanner, not the 640 x 640 the read-out request reports).
-    *width = d.engineWidth;
-    *height = d.engineHeight;
+    const FrameSize engine = d.engineSize;
+    *width = engine.width;
+    *height = engine.height;
     return LIVESCAN_SUCCESS;
 }
 
 VZ_EXPORT int VZ_CALL ZEVA_UpdateFirmware(int ch, const unsigned char* image, int length) {
-    Driver& d = driver();
+    DeviceSession& d = session();
     if (!image || length <= 0 || !d.device)
         return fail(LIVESCAN_ERROR_PARAMETER);
     return record(updateFirmware(*d.device, image, length));

@@ -1,7 +1,7 @@
 #include "scancore/driver/image_conversions.h"
 
 #include "scancore/driver/bitmap_image.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/wsq/wsq.h"
 
 #include <algorithm>
@@ -114,8 +114,8 @@ VZ_EXPORT int VZ_CALL LIVESCAN_BitmapToWSQ(const unsigned char* bitmap, int rati
     const int capacity = *length;
     if (capacity < static_cast<long long>(h.width) * h.height / ratio)
         return fail(LIVESCAN_ERROR_MEMORY);
-    Driver& d = driver();
-    if (!d.open)
+    DeviceSession& d = session();
+    if (!d.isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
 
     // A flat image is no print: refuse it rather than encode nothing.
@@ -156,8 +156,8 @@ VZ_EXPORT int VZ_CALL LIVESCAN_WSQToBitmap(const unsigned char* wsq, int length,
                                            int* bitmapLength) {
     if (!wsq || length < kMinWsqInput || !bitmapLength || *bitmapLength < kMinBitmapOutput || !bitmap)
         return fail(LIVESCAN_ERROR_PARAMETER);
-    Driver& d = driver();
-    if (!d.open)
+    DeviceSession& d = session();
+    if (!d.isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     // The declared size is held against the work buffer and the caller's bitmap before
     // the decoder allocates anything for it.

@@ -2,7 +2,7 @@
 // texts, device counting and the library's load and unload.
 #include "scancore/driver/attributes.h"
 #include "scancore/driver/capture.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/driver/error_text.h"
 
 #include "platform/language.h"
@@ -11,12 +11,6 @@
 #include <new>
 
 namespace scancore {
-
-Driver& driver() {
-    // Never destroyed: the unload handler below still closes the device through it.
-    static Driver* instance = new Driver;
-    return *instance;
-}
 
 namespace {
 
@@ -29,7 +23,7 @@ bool allocate(std::vector<std::uint8_t>& buffer, std::size_t bytes) {
     return true;
 }
 
-void freeBuffers(Driver& d) {
+void freeBuffers(DeviceSession& d) {
     vz::LockGuard guard(d.frameWorkLock);
     for (auto* b : {&d.workA, &d.workB, &d.frameBuffer, &d.rawFrame, &d.windowBuffer, &d.correctionBuffer})
         std::vector<std::uint8_t>().swap(*b);
@@ -37,24 +31,24 @@ void freeBuffers(Driver& d) {
     d.post = PostProcessor{};
 }
 
-void buildStretchTable(Driver& d) {
+void buildStretchTable(DeviceSession& d) {
     for (int i = 0; i < 256; ++i)
         d.stretchTable[i] = static_cast<std::uint8_t>(i <= 22 ? 0 : i >= 233 ? 255 : (255 * i - 5865) / 209);
 }
 
 int closeDevice() {
-    Driver& d = driver();
+    DeviceSession& d = session();
     vz::LockGuard guard(d.initLock);
-    if (!d.open)
+    if (!d.isOpen())
         return LIVESCAN_ERROR_NOT_INITIALIZED;
-    d.cancelAuto = true;
+    d.cancelAutoCaptures();
     autoAdjustMode(0);
-    if (d.closeAdjustDialog) {
-        d.closeAdjustDialog();
-        d.adjustDialogClosed.wait(std::chrono::milliseconds(5000));
-    }
+    if (d.dialog.requestClose())
+        d.dialog.closed().wait(std::chrono::milliseconds(5000));
     if (d.stopPreview)
         d.stopPreview();
+    // The engine goes away below: no automatic capture may still wait on it.
+    d.waitForAutoCaptures();
     {
         std::shared_ptr<CaptureEngine> engine;
         {
@@ -74,24 +68,28 @@ int closeDevice() {
         d.device.reset();
     }
     d.captureWindow = Rect{0, 0, 640, 640};
-    d.outputWidth = d.outputHeight = 640;
-    d.engineWidth = d.engineHeight = 640;
+    d.outputSize = FrameSize{};
+    d.engineSize = FrameSize{};
     freeBuffers(d);
-    d.open = 0;
-    d.capturing = false;
-    d.currentChannel = -1;
+    d.closed();
     d.calibrationLoaded = false;
-    d.attributes.current = ScanImageAttrib{};
-    d.lastProbeMs = 0;
+    {
+        vz::LockGuard attributeGuard(d.attributeLock);
+        d.attributes.current = ScanImageAttrib{};
+    }
+    {
+        std::lock_guard<std::mutex> probeGuard(d.probeLock);
+        d.lastProbeMs = 0;
+    }
     return LIVESCAN_SUCCESS;
 }
 
 int initDevice() {
-    Driver& d = driver();
-    if (d.open)
+    DeviceSession& d = session();
+    if (d.isOpen())
         return LIVESCAN_SUCCESS;
     vz::LockGuard guard(d.initLock);
-    if (d.open)
+    if (d.isOpen())
         return LIVESCAN_SUCCESS;
     d.beginVideo = nullptr;
     d.endVideo = nullptr;
@@ -107,35 +105,44 @@ int initDevice() {
         return LIVESCAN_ERROR_NO_DEVICE;
     }
     ScanDevice& device = *d.device;
-    d.open = 1;
-    d.cancelAuto = true;
-    d.currentChannel = 0;
+    d.opened();
     d.algorithm = 1;
-    d.lastProbeMs = 0;
+    {
+        std::lock_guard<std::mutex> probeGuard(d.probeLock);
+        d.lastProbeMs = 0;
+    }
 
-    AttributeState& a = d.attributes;
-    a.current = ScanImageAttrib{};
-    const bool rangesRead = readAttributeRanges(device, a.range);
-    if (!rangesRead)
-        a.range = defaultAttributeRanges(device.vendorId(), device.productId());
+    // The attribute lock is never held while the frame lock is taken: the preview thread
+    // takes them the other way round.
+    const bool attributesRead = [&] {
+        vz::LockGuard attributeGuard(d.attributeLock);
+        AttributeState& a = d.attributes;
+        a.current = ScanImageAttrib{};
+        const bool rangesRead = readAttributeRanges(device, a.range);
+        if (!rangesRead)
+            a.range = defaultAttributeRanges(device.vendorId(), device.productId());
+        std::uint8_t block[kDefaultBlockBytes] = {};
+        if (readDefaultBlock(device, false, block)) {
+            ScanImageAttrib wanted = attributesFromBlock(block);
+            applyAttributes(wanted, false);
+        } else if (!rangesRead) {
+            return false;
+        }
+        std::uint8_t b = 0;
+        if (device.readRequest(kRequestGetBrightness, 0, 0, &b, 1))
+            a.brightCache = b;
+        if (device.readRequest(kRequestGetContrast, 0, 0, &b, 1))
+            a.contrastCache = b;
+        loadAdjustState();
+        return true;
+    }();
     d.invertedModel = device.vendorId() == kScannerVendorId && device.productId() == 0x100a;
-
-    std::uint8_t block[kDefaultBlockBytes] = {};
-    if (readDefaultBlock(device, false, block)) {
-        ScanImageAttrib wanted = attributesFromBlock(block);
-        applyAttributes(wanted, false);
-    } else if (!rangesRead) {
+    if (!attributesRead) {
         d.device.reset();
-        d.open = 0;
+        d.closed();
         freeBuffers(d);
         return LIVESCAN_ERROR_DEVICE_DENIED;
     }
-    std::uint8_t b = 0;
-    if (device.readRequest(kRequestGetBrightness, 0, 0, &b, 1))
-        a.brightCache = b;
-    if (device.readRequest(kRequestGetContrast, 0, 0, &b, 1))
-        a.contrastCache = b;
-    loadAdjustState();
 
     {
         vz::LockGuard frameGuard(d.frameWorkLock);
@@ -146,7 +153,7 @@ int initDevice() {
     vz::LockGuard frameGuard(d.frameWorkLock);
     if (!allocate(d.frameBuffer, kFrameBufferBytes)) {
         d.device.reset();
-        d.open = 0;
+        d.closed();
         freeBuffers(d);
         return LIVESCAN_ERROR_MEMORY;
     }
@@ -154,7 +161,7 @@ int initDevice() {
 }
 
 __attribute__((destructor)) void unloadLibrary() {
-    if (driver().open)
+    if (session().isOpen())
         closeDevice();
 }
 
@@ -170,15 +177,15 @@ VZ_EXPORT int scancore_export6 = 0;
 VZ_EXPORT int VZ_CALL LIVESCAN_Init(void) {
     int rc = initDevice();
     if (rc == LIVESCAN_SUCCESS)
-        driver().lastError = LIVESCAN_SUCCESS;
+        session().lastError = LIVESCAN_SUCCESS;
     return record(rc);
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_Close(void) { return record(closeDevice()); }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_GetChannelCount(void) {
-    Driver& d = driver();
-    if (!d.open)
+    DeviceSession& d = session();
+    if (!d.isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     return d.device && d.device->isOpen() ? 1 : 0;
 }
@@ -189,7 +196,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetDeviceState(void) {
         return channels;
     if (channels == 0)
         return LIVESCAN_STATE_NO_LINK;
-    return driver().device->transferInProgress() ? LIVESCAN_STATE_TRANSFERRING : LIVESCAN_STATE_READY;
+    return session().device->transferInProgress() ? LIVESCAN_STATE_TRANSFERRING : LIVESCAN_STATE_READY;
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_GetDevCount(void) {
@@ -198,28 +205,29 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetDevCount(void) {
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_SetActiveDev(int index) {
-    Driver& d = driver();
+    DeviceSession& d = session();
     if (index < -1 || index > 8)
         return fail(LIVESCAN_ERROR_PARAMETER);
-    if (d.open)
+    if (d.isOpen())
         return fail(LIVESCAN_ERROR_NO_AUTHORIZATION);
     d.activeIndex = index;
     return LIVESCAN_SUCCESS;
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_IsSupportCaptWindow(int ch) {
-    return driver().open ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_NOT_INITIALIZED);
+    return session().isOpen() ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_NOT_INITIALIZED);
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_IsSupportSetup(void) {
-    return driver().open ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_NOT_INITIALIZED);
+    return session().isOpen() ? LIVESCAN_SUCCESS : fail(LIVESCAN_ERROR_NOT_INITIALIZED);
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_IsSupportPreview(void) { return 0; }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_GetPreviewImageSize(int ch, int* width, int* height) {
-    if (width) *width = driver().outputWidth;
-    if (height) *height = driver().outputHeight;
+    const FrameSize output = session().outputSize;
+    if (width) *width = output.width;
+    if (height) *height = output.height;
     return fail(LIVESCAN_ERROR_NOT_IMPLEMENTED);
 }
 
@@ -242,8 +250,9 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetVersion(void) { return 100; }
 VZ_EXPORT int VZ_CALL LIVESCAN_GetDesc(char* text) {
     if (!text)
         return LIVESCAN_SUCCESS;
-    const Driver& d = driver();
-    const char* desc = description(vz::systemLanguageIsChinesePrc(), d.outputWidth == 640 && d.outputHeight == 640);
+    const DeviceSession& d = session();
+    const char* desc = description(vz::systemLanguageIsChinesePrc(), d.outputSize.load().width == 640 &&
+                                                                       d.outputSize.load().height == 640);
     std::strncpy(text, desc, LIVESCAN_DESC_TEXT_SIZE - 1);
     text[LIVESCAN_DESC_TEXT_SIZE - 1] = '\0';
     return LIVESCAN_SUCCESS;
@@ -265,7 +274,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetCode(int* code) {
 
 VZ_EXPORT int VZ_CALL ZEVA_VendorRequest(int direction, int request, int value, int index,
                                          unsigned char* data, int* length) {
-    Driver& d = driver();
+    DeviceSession& d = session();
     if (!d.device) {
         d.lastError = LIVESCAN_ERROR_NOT_INITIALIZED;
         return 0;
@@ -284,13 +293,13 @@ VZ_EXPORT int VZ_CALL ZEVA_VendorRequest(int direction, int request, int value, 
 }
 
 VZ_EXPORT ScanDeviceObject* VZ_CALL ZEVA_GetDeviceObject(void) {
-    Driver& d = driver();
+    DeviceSession& d = session();
     return d.device ? &d.device->object() : nullptr;
 }
 
 VZ_EXPORT ScanCaptureEngine* VZ_CALL ZEVA_GetCaptureEngine(void) {
     // The engine stays alive while the host holds the pointer only until Close.
-    return driver().currentEngine().get();
+    return session().currentEngine().get();
 }
 
 } // extern "C"

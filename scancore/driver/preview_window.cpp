@@ -1,8 +1,8 @@
 #include "scancore/driver/preview_window.h"
 
-#include "scancore/driver/auto_capture.h"
 #include "scancore/driver/capture.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/frame_pipeline.h"
+#include "scancore/driver/device_session.h"
 #include "platform/x11_canvas.h"
 
 #include <algorithm>
@@ -35,6 +35,10 @@ struct Preview {
     std::vector<std::uint8_t> frame;
     int frameWidth = 0, frameHeight = 0;
     std::atomic<int> waiters{0};
+
+    // The pause after a failed grab, which a stop request ends at once.
+    std::mutex pauseMutex;
+    std::condition_variable_any pause;
 };
 
 // Never destroyed: the library's unload still stops the preview through it.
@@ -85,7 +89,7 @@ void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_
                                                   : ScanVideoRect{};
     }
 
-    Driver& d = driver();
+    DeviceSession& d = session();
     // The host gets copies: what it does to them cannot change how much we draw.
     int drawnByHost = 0;
     if (auto begin = loadCallback(d.beginVideo)) {
@@ -108,10 +112,13 @@ void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_
     }
 }
 
+constexpr auto kRetryPause = std::chrono::milliseconds(10);
+
 void run(std::stop_token stop) {
     onPreviewThread = true;
     Preview& p = preview();
-    Driver& d = driver();
+    DeviceSession& d = session();
+    d.previewStarted();
     vz::X11Canvas canvas;
     VzWindowId drawn = VZ_NO_WINDOW;
     std::vector<std::uint8_t> frame(kWindowBufferBytes);
@@ -129,13 +136,15 @@ void run(std::stop_token stop) {
             }
         }
         if (rc < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::unique_lock<std::mutex> lock(p.pauseMutex);
+            p.pause.wait_for(lock, stop, kRetryPause, [] { return false; });
             continue;
         }
         handOff(p, frame.data(), width, height);
         showFrame(p, canvas, drawn, frame.data(), width, height);
     }
     canvas.redraw(drawn);
+    d.previewStopped();
     p.frameArrived.notify_all();
 }
 
@@ -154,12 +163,9 @@ void reapRetired(Preview& p) {
 
 bool runningLocked(const Preview& p) { return p.thread && p.thread->running() && !p.thread->stopRequested(); }
 
-// Close stops the preview and waits for automatic captures before the engine goes away.
+// Close stops the preview before the engine goes away.
 const bool closeHookInstalled = [] {
-    driver().stopPreview = [] {
-        stopPreview();
-        waitForAutoCaptures();
-    };
+    session().stopPreview = [] { stopPreview(); };
     return true;
 }();
 
@@ -269,27 +275,27 @@ using namespace scancore;
 extern "C" {
 
 VZ_EXPORT int VZ_CALL LIVESCAN_SetBeginVideo(LIVESCAN_BeginVideoProc callback) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
-    storeCallback(driver().beginVideo, callback);
+    storeCallback(session().beginVideo, callback);
     return LIVESCAN_SUCCESS;
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_SetEndVideo(LIVESCAN_EndVideoProc callback) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
-    storeCallback(driver().endVideo, callback);
+    storeCallback(session().endVideo, callback);
     return LIVESCAN_SUCCESS;
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_SetVideoWindow(VzWindowId window) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     return record(attachPreviewWindow(window, nullptr));
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_SetVideoWindowEx(VzWindowId window, int x, int y, int width, int height) {
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     // An empty rectangle means the whole client area, as with LIVESCAN_SetVideoWindow.
     if (width <= 0 || height <= 0)
@@ -306,7 +312,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_CancelSetVideoWindow(int) { return LIVESCAN_SetVi
 VZ_EXPORT int VZ_CALL LIVESCAN_ChangePalette(int first, int count, const unsigned char* palette) {
     if (first < 0 || first > 255 || count < 1 || first + count > 256 || !palette)
         return fail(LIVESCAN_ERROR_PARAMETER);
-    if (!driver().open)
+    if (!session().isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (!previewRunning())
         return fail(LIVESCAN_ERROR_NO_PREVIEW);

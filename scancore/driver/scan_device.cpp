@@ -73,6 +73,7 @@ std::unique_ptr<ScanDevice> ScanDevice::openFirst() {
     int count = countOpenableLinks(linkProvider(), &last);
     auto device = std::make_unique<ScanDevice>();
     device->object_.linkCount = count;
+    device->linkCount_ = count;
     if (last >= 0)
         device->openLink(last);
     return device;
@@ -83,19 +84,22 @@ std::unique_ptr<ScanDevice> ScanDevice::openIndex(int index) {
     int count = countOpenableLinks(linkProvider(), &last);
     auto device = std::make_unique<ScanDevice>();
     device->object_.linkCount = count;
+    device->linkCount_ = count;
     if (index >= 0 && index < kMaxLinks)
         device->openLink(index);
     return device;
 }
 
 bool ScanDevice::openLink(int index) {
-    closeLink();
+    // Another thread's request waits until the new link is open and described.
+    std::lock_guard<std::mutex> guard(requestMutex_);
+    closeLinkLocked();
     link_ = linkProvider().openLink(index);
     if (!link_)
         return false;
     object_.linkIndex = index;
     if (!readDescriptors()) {
-        closeLink();
+        closeLinkLocked();
         return false;
     }
     return true;
@@ -103,6 +107,10 @@ bool ScanDevice::openLink(int index) {
 
 void ScanDevice::closeLink() {
     std::lock_guard<std::mutex> guard(requestMutex_);
+    closeLinkLocked();
+}
+
+void ScanDevice::closeLinkLocked() {
     link_.reset();
     int links = object_.linkCount;
     object_ = ScanDeviceObject{};

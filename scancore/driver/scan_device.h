@@ -36,7 +36,7 @@ public:
     ScanDeviceObject& object() { return object_; }
     std::uint16_t vendorId() const { return object_.vendorId; }
     std::uint16_t productId() const { return object_.productId; }
-    int linkCount() const { return object_.linkCount; }
+    int linkCount() const { return linkCount_.load(); }
 
     // A vendor request: bytes moved, or -1 (the link's failure is kept in lastError).
     // While a firmware update runs only the firmware-memory request passes.
@@ -63,13 +63,15 @@ private:
     void parseEndpoints(const std::uint8_t* config, int length);
     void readString(std::uint8_t index, char* target, std::size_t capacity);
     void fail();
+    void closeLinkLocked();
 
     class InProgress;
     std::unique_ptr<ScanLink> link_;
     ScanDeviceObject object_{};
     std::atomic<int> inProgress_{0};
+    std::atomic<int> linkCount_{0};  // also in object_, where a reopen rewrites it
     std::atomic<bool> firmwareUpdate_{false};
-    std::mutex requestMutex_;  // one request on the control pipe at a time
+    std::mutex requestMutex_;  // one request on the control pipe at a time, or the link's (re)opening
 };
 
 } // namespace scancore

@@ -8,12 +8,12 @@
 using namespace scancore;
 
 extern "C" VZ_EXPORT int VZ_CALL LIVESCAN_Setup(void) {
-    Driver& d = driver();
-    if (!d.open)
+    DeviceSession& d = session();
+    if (!d.isOpen())
         return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
     if (int rc = channelCheck(d.currentChannel); rc != LIVESCAN_SUCCESS)
         return fail(rc);
-    if (d.attributes.current.frameRate == 0)
+    if (currentAttributes().frameRate == 0)
         readAttributes();
     if (!runAdjustDialog()) {
         // Without a display there is no window to show the failure in.

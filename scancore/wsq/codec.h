@@ -13,8 +13,10 @@ constexpr int kMaxSide = 65535;
 constexpr int kHuffmanTables = 8;
 
 // The vector loops get a second build for wider vectors where the processor
-// has them, chosen when the library loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// has them, chosen when the library loads. Not under the sanitizers: their runtime is not
+// set up yet when the clones' resolvers run at load.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define WSQ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WSQ_VECTOR_CLONES

@@ -4,7 +4,7 @@
 
 #include "scancore/driver/adjust_controller.h"
 #include "scancore/driver/attributes.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 
 #include "platform/registry.h"
 
@@ -116,7 +116,7 @@ TEST_F(Attributes, AutoAdjustModes) {
     };
     for (const Step& s : steps) {
         EXPECT_EQ(ZEVA_AutoAdjust(0, s.mode), s.result) << s.mode;
-        EXPECT_EQ(driver().attributes.countdown, s.countdown) << s.mode;
+        EXPECT_EQ(autoAdjustCountdown(), s.countdown) << s.mode;
     }
     EXPECT_EQ(LIVESCAN_AutoAdjust(0, 1), 1) << "unlimited adjustment counts as on";
 }
@@ -126,13 +126,13 @@ TEST_F(Attributes, UnlimitedAutomaticAdjustmentRunsOnEveryFrame) {
     std::vector<std::uint8_t> dark(scansim::kSensorSide * scansim::kSensorSide, 120);
     scansim::setPicture(dark.data(), scansim::kSensorSide, scansim::kSensorSide);
     ZEVA_AutoAdjust(0, -1);
-    driver().attributes.delay = 0;
+    session().attributes.delay = 0;
     std::vector<std::uint8_t> image(640 * 640);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(LIVESCAN_GetFPRawData(0, image.data()), 1);
     EXPECT_EQ(scansim::requestCount(180), 3);
     EXPECT_EQ(scansim::requestCount(182), 3);
-    EXPECT_EQ(driver().attributes.countdown, -1);
+    EXPECT_EQ(autoAdjustCountdown(), -1);
 
     ZEVA_AutoAdjust(0, 0);
     scansim::clearRequests();
@@ -151,7 +151,7 @@ TEST_F(Attributes, SavedChoiceComesBackAfterAReload) {
     EXPECT_EQ(vz::registryDword(kRegistryKey, "AdjustState"), 0xFFFFFFFFu);
     ASSERT_EQ(LIVESCAN_Close(), 1);
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    EXPECT_EQ(driver().attributes.countdown, -1);
+    EXPECT_EQ(autoAdjustCountdown(), -1);
     EXPECT_EQ(ZEVA_AutoAdjust(0, 1), 1);
 
     ZEVA_AutoAdjust(0, 0);
@@ -224,7 +224,7 @@ TEST_F(Attributes, CloseEndsAnOpenSetupDialog) {
     int closed = 0;
     // The host has no QApplication: the library runs one while the dialog is open.
     std::thread host([&] {
-        for (int i = 0; i < 500 && driver().adjustDialogClosed.isSet(); ++i)
+        for (int i = 0; i < 500 && session().dialog.closed().isSet(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         LIVESCAN_SetBright(0, 33);
         closed = LIVESCAN_Close();

@@ -4,7 +4,7 @@
 #include "scancore/driver/tests/sim_support.h"
 
 #include "scancore/driver/device_info.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 
 #include <cstring>
 #include <numeric>
@@ -267,9 +267,9 @@ TEST_F(Extended, ReadOutWindowWrittenAndReadBack) {
 TEST_F(Extended, AlgorithmSwitchFollowsBitZero) {
     const unsigned char flags[] = {0xFE, 0x01, 0x03};
     ASSERT_EQ(ZEVA_SetAlg(0, &flags[0]), 1);
-    EXPECT_EQ(scancore::driver().algorithm.load(), 0);
+    EXPECT_EQ(scancore::session().algorithm.load(), 0);
     ASSERT_EQ(ZEVA_SetAlg(0, &flags[2]), 1);
-    EXPECT_EQ(scancore::driver().algorithm.load(), 1);
+    EXPECT_EQ(scancore::session().algorithm.load(), 1);
 }
 
 TEST_F(Extended, FirmwareUpdateChecksTheImageBeforeWriting) {

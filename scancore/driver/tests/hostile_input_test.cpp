@@ -4,7 +4,7 @@
 
 #include "scancore/driver/device_memory.h"
 #include "scancore/driver/distortion.h"
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/driver/frame_stream.h"
 #include "scancore/driver/shading.h"
 
@@ -228,7 +228,7 @@ TEST_F(HostileDevice, BrokenCalibrationLeavesFramesUncorrected) {
         int x, y, w, h;
         scansim::sensorWindow(&x, &y, &w, &h);
         EXPECT_EQ(w, 640) << c.what;
-        EXPECT_FALSE(driver().calibrationLoaded) << c.what;
+        EXPECT_FALSE(session().calibrationLoaded) << c.what;
     }
 }
 
@@ -246,7 +246,7 @@ TEST_F(HostileDevice, ReadOutOffsetsOutsideTheSensorAreNotSent) {
 
 TEST_F(HostileDevice, MemoryRangesAreChecked) {
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    ScanDevice& device = *driver().device;
+    ScanDevice& device = *session().device;
     std::uint8_t buffer[64] = {};
     struct Case { MemoryArea area; int offset, length, result; } cases[] = {
         {MemoryArea::Reserved, 0, 64, 1},        {MemoryArea::Reserved, -1, 4, -1},

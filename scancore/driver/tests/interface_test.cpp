@@ -2,9 +2,10 @@
 // calling order with and without calibration, texts, channel checks and the capture window.
 #include "scancore/driver/tests/sim_support.h"
 
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 using namespace scantest;
@@ -116,7 +117,7 @@ TEST_F(Interface, InitAppliesTheUserDefaultsAndFailsWithoutDefaultsOrRanges) {
 TEST_F(Interface, CallingOrderDeliversTheUncalibratedFrame) {
     scansim::setPicture(patternPicture().data(), scansim::kSensorSide, scansim::kSensorSide);
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    scancore::driver().algorithm = 0;  // the finger filter is tested on its own
+    scancore::session().algorithm = 0;  // the finger filter is tested on its own
     ASSERT_EQ(LIVESCAN_GetChannelCount(), 1);
     int w = 0, h = 0;
     ASSERT_EQ(LIVESCAN_GetMaxImageSize(0, &w, &h), 1);
@@ -138,7 +139,7 @@ TEST_F(Interface, CallingOrderCorrectsDistortionOfACalibratedScanner) {
     scansim::setPicture(patternPicture().data(), scansim::kSensorSide, scansim::kSensorSide);
     scansim::installShiftCalibration(20, -10);  // measured nodes 2 px right, 1 px up
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    scancore::driver().algorithm = 0;
+    scancore::session().algorithm = 0;
     ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
     int x, y, w, h;
     scansim::sensorWindow(&x, &y, &w, &h);
@@ -161,7 +162,7 @@ TEST_F(Interface, StoredShadingIsRemoved) {
             offsets[by * 20 + bx] = static_cast<std::int8_t>(bx - by);
     scansim::installShading(32, 32, offsets);
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    scancore::driver().algorithm = 0;
+    scancore::session().algorithm = 0;
     std::vector<std::uint8_t> image(640 * 640);
     ASSERT_EQ(LIVESCAN_GetFPRawData(0, image.data()), 1);
     expectFrame(image, 640, 640, [](int x, int y) {
@@ -172,7 +173,7 @@ TEST_F(Interface, StoredShadingIsRemoved) {
 TEST_F(Interface, HostWindowGetsExactlyItsBytes) {
     scansim::setPicture(patternPicture().data(), scansim::kSensorSide, scansim::kSensorSide);
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    scancore::driver().algorithm = 0;
+    scancore::session().algorithm = 0;
     ASSERT_EQ(LIVESCAN_SetCaptWindow(0, 120, 200, 400, 400), 1);
     std::vector<std::uint8_t> buffer(640 * 640, 0xAB);
     ASSERT_EQ(LIVESCAN_GetFPRawData(0, buffer.data()), 1);
@@ -276,9 +277,9 @@ TEST_F(Interface, DescriptionFollowsLanguageAndImageSize) {
     ScopedLanguage language("zh_CN.GBK");
     ASSERT_EQ(LIVESCAN_GetDesc(text), 1);
     EXPECT_STREQ(text, "活体指纹采集设备应用程序接口, 符合公安部标准 GA/T 626.1-2010. ");
-    scancore::driver().outputWidth = 400;
+    scancore::session().outputSize = scancore::FrameSize{400, 640};
     ASSERT_EQ(LIVESCAN_GetDesc(text), 1);
-    scancore::driver().outputWidth = 640;
+    scancore::session().outputSize = scancore::FrameSize{640, 640};
     EXPECT_STREQ(text, "活体指纹采集设备应用程序接口.");
     EXPECT_EQ(LIVESCAN_GetDesc(nullptr), 1);
 }
@@ -286,7 +287,7 @@ TEST_F(Interface, DescriptionFollowsLanguageAndImageSize) {
 TEST_F(Interface, BitmapFrames) {
     scansim::setPicture(gradientPicture().data(), scansim::kSensorSide, scansim::kSensorSide);
     ASSERT_EQ(LIVESCAN_Init(), 1);
-    scancore::driver().algorithm = 0;
+    scancore::session().algorithm = 0;
     std::vector<std::uint8_t> bitmap(400 * 400 + 1078 + 64, 0xCD);
     EXPECT_EQ(LIVESCAN_GetFPBmpDataEx(0, bitmap.data(), 255, 400), -1);
     EXPECT_EQ(LIVESCAN_GetFPBmpDataEx(0, bitmap.data(), 258, 400), -1) << "padded rows would overrun";
@@ -317,13 +318,19 @@ TEST_F(Interface, BitmapFrames) {
     EXPECT_EQ(lastRow[100], gradientAt(32 + 120 + 100, 32 + 176));
 }
 
+// The next channel check probes the scanner, however recent the last probe.
+static void dueProbe() {
+    std::lock_guard<std::mutex> guard(scancore::session().probeLock);
+    scancore::session().lastProbeMs = 0;
+}
+
 TEST_F(Interface, ALostScannerIsOpenedAgainOrReportedMissing) {
     ASSERT_EQ(LIVESCAN_Init(), 1);
     ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
     ASSERT_NE(ZEVA_GetCaptureEngine(), nullptr);
     // The frame-rate probe fails once: the link is opened again and the engine dropped.
     scansim::failRequest(179, true);
-    scancore::driver().lastProbeMs = 0;
+    dueProbe();
     int value = 0;
     EXPECT_EQ(LIVESCAN_GetContrast(0, &value), 1);
     EXPECT_EQ(ZEVA_GetCaptureEngine(), nullptr);
@@ -333,6 +340,6 @@ TEST_F(Interface, ALostScannerIsOpenedAgainOrReportedMissing) {
 
     scansim::failRequest(179, true);
     scansim::setScannerCount(0);
-    scancore::driver().lastProbeMs = 0;
+    dueProbe();
     EXPECT_EQ(LIVESCAN_GetContrast(0, &value), LIVESCAN_ERROR_NO_DEVICE);
 }

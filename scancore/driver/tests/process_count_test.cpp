@@ -2,7 +2,7 @@
 // other one was killed while holding it.
 #include "scancore/driver/tests/sim_support.h"
 
-#include "scancore/driver/driver_state.h"
+#include "scancore/driver/device_session.h"
 #include "scancore/driver/process_count.h"
 
 #include <csignal>
@@ -100,7 +100,7 @@ TEST_F(TwoProcesses, FirstToCloseLeavesTheStreamToTheSecond) {
     ASSERT_EQ(other.line(), "ready\n");
     ASSERT_EQ(LIVESCAN_Init(), 1);
     ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
-    EXPECT_EQ(scancore::driver().processCount.count(), 2);
+    EXPECT_EQ(scancore::session().processCount.count(), 2);
     ASSERT_EQ(LIVESCAN_Close(), 1);
     EXPECT_EQ(scansim::requestCount(177), 0) << "the other process still uses the scanner";
     EXPECT_EQ(other.close(), 1) << "the last one stops it";
@@ -119,7 +119,7 @@ TEST_F(TwoProcesses, AKilledHolderDoesNotKeepTheStreamRunning) {
     // The count the killed process left behind was mended: a new pair starts from zero.
     ASSERT_EQ(LIVESCAN_Init(), 1);
     ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
-    EXPECT_EQ(scancore::driver().processCount.count(), 1);
+    EXPECT_EQ(scancore::session().processCount.count(), 1);
 }
 
 TEST_F(TwoProcesses, ASecondCreatorDoesNotWipeTheCount) {
