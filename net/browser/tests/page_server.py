@@ -5,7 +5,8 @@ usage: page_server.py --root DIR [--log FILE] [--lifetime S]
 Prints "PORT <n>" once it listens on 127.0.0.1 and stops after --lifetime
 seconds or when its standard input closes. Routes:
   GET /redirect?to=URL   302 to URL
-  GET /<path>            the file DIR/<path> (percent-decoded), 404 when missing
+  GET /<path>            the file DIR/<path>, 404 when missing; the percent-decoded
+                         path is UTF-8, or else GBK
 Every request line is appended to --log (the raw path, as sent).
 """
 import argparse
@@ -49,7 +50,12 @@ class Handler(BaseHTTPRequestHandler):
             target = urllib.parse.parse_qs(url.query).get("to", ["/"])[0]
             self.send(302, extra=[("Location", target)])
             return
-        rel = urllib.parse.unquote(url.path).lstrip("/")
+        raw = urllib.parse.unquote_to_bytes(url.path)
+        try:
+            rel = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            rel = raw.decode("gbk", "replace")  # what the program sends for a download
+        rel = rel.lstrip("/")
         path = os.path.realpath(os.path.join(ARGS.root, rel))
         root = os.path.realpath(ARGS.root)
         if not path.startswith(root + os.sep) or not os.path.isfile(path):
