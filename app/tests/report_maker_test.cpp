@@ -64,9 +64,12 @@ TEST_F(TraitTextsTest, LongTextsAreReadWhole)
 TEST(ReportMaker, EachBoxGetsTheTextOfTheFirstMarkerItBeginsWith)
 {
     TempFolder program;
-    writeGbkText(program / "帮助" / "精神特质.add", "[右手拇指]\n双斗=特质文字\n");
-    writeGbkText(program / "帮助" / "精神特质个性建议.add", "[右手拇指]\n双斗=建议文字\n");
+    writeGbkText(program / "帮助" / "精神特质.add", "[右手拇指]\n双斗=特质文字\n[左手拇指]\n靶心斗=拇指特质\n");
+    writeGbkText(program / "帮助" / "精神特质个性建议.add",
+                 "[右手拇指]\n双斗=建议文字\n[左手拇指]\n靶心斗=拇指建议\n");
     ReportMaker maker({program.path(), "李四", {1, 2, 4, 3}});
+    EXPECT_EQ(maker.boxReplacement("#精神特质0的个性建议\r"), "拇指建议");
+    EXPECT_EQ(maker.boxReplacement("#精神特质0\r"), "拇指特质");
     EXPECT_EQ(maker.boxReplacement("#精神特质2的个性建议\r"), "建议文字");
     EXPECT_EQ(maker.boxReplacement("#精神特质2\r"), "特质文字");
     EXPECT_EQ(maker.boxReplacement("#精神特质2 其他\r"), "特质文字");

@@ -82,3 +82,19 @@ TEST(DocxPackage, AFailedSaveLeavesTheTargetAsItWasAndNoTemporaryFile)
     // A folder that does not exist fails before anything is written.
     EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "no" / "report.docx", &detail));
 }
+
+TEST(DocxPackage, AnOversizedPartIsRefusedBeforeItIsInflated)
+{
+    ScratchFolder folder;
+    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string make = python + " -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], 'w', "
+                             "zipfile.ZIP_DEFLATED); z.writestr('word/document.xml', b'<a/>'); "
+                             "z.writestr('word/media/big.bin', bytes(80 << 20)); z.close()\" '" +
+                             (folder / "big.docx").string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    PackageError error = PackageError::None;
+    std::string detail;
+    EXPECT_FALSE(DocxPackage::open(folder / "big.docx", &error, &detail));
+    EXPECT_EQ(error, PackageError::TooLarge);
+    EXPECT_EQ(detail, "word/media/big.bin");
+}

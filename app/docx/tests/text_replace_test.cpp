@@ -89,10 +89,15 @@ TEST(ReplaceInMainStory, AReplacementHoldingItsFindTextEnds)
 TEST(ReplaceInMainStory, OneLongReplacementEqualsTheOldPieces)
 {
     const std::string body = paragraph("前 FWX0 中", "<w:b/>") + paragraph("FWX0");
-    for (const std::size_t length : {200u, 201u, 650u}) {
+    // Lengths in characters; the Chinese ones put multi-byte characters across the piece edges.
+    const struct {
+        std::size_t length;
+        bool chinese;
+    } cases[] = {{200, false}, {201, false}, {201, true}, {650, true}};
+    for (const auto& [length, chinese] : cases) {
         std::string replacement;
         for (std::size_t i = 0; i < length; ++i)
-            replacement += i % 3 == 0 ? "斗" : "x";   // multi-byte characters across piece edges
+            replacement += chinese && i % 3 == 0 ? "斗" : "x";
         pugi::xml_document whole = parsed(documentXml(body));
         pugi::xml_document pieces = parsed(documentXml(body));
         replaceAllInMainStory(whole, "FWX0", replacement);
