@@ -429,18 +429,3 @@ TEST_F(MailDialogWindow, DestroyedWhileSendingWaitsForTheWorker)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    // The data-protection key lives in the config folder: a private one for the run.
-    static TempFolder home;
-    ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
-    // No session bus and no GL: both only leave allocations of system libraries
-    // behind that LeakSanitizer would report.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
