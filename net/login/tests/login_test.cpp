@@ -231,6 +231,10 @@ TEST_F(NetLoginTest, DialogLogsInWithTheRememberedHashAndStaysOpenOnARefusal) {
 int main(int argc, char** argv) {
     static vz::nettest::TempFolder home;
     ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+    // No session bus and no GL: both only leave system libraries' allocations that
+    // LeakSanitizer would report.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
