@@ -137,7 +137,7 @@ std::optional<std::string> installerFileName(const std::string& serverName)
 }
 
 VersionCheck::VersionCheck(AppSettings& settings, VersionCheckConfig config)
-    : settings_(settings), config_(std::move(config))
+    : settings_(settings), checkServer_("https://" + settings.checkHost), config_(std::move(config))
 {
 }
 
@@ -199,9 +199,8 @@ bool VersionCheck::probeMainServer()
 
 std::optional<NewVersionInfo> VersionCheck::check()
 {
-    const std::string server = "https://" + settings_.checkHost;
     std::string reply;
-    if (!fetchToString(server, kVersionInfoPath, reply, limits(config_.maxInfoBytes)).ok)
+    if (!fetchToString(checkServer_, kVersionInfoPath, reply, limits(config_.maxInfoBytes)).ok)
         return std::nullopt;
     const auto offered = parseVersionInfo(reply);
     if (!offered)
@@ -232,14 +231,13 @@ std::string VersionCheck::downloadInstaller(const std::string& name, NewVersionI
     if (!::mkdtemp(pattern.data()))
         return "cannot create a folder in " + config_.workFolder.string();
     const fs::path folder = pattern;
-    const std::string server = "https://" + settings_.checkHost;
 
     auto fetchFile = [&](const std::string& remote, const fs::path& local, std::uint64_t cap) -> std::string {
         const int fd = createExclusive(local);
         if (fd < 0)
             return "cannot create " + local.string();
         const FetchResult r = fetchToSink(
-            server, kInstallerFolder + remote,
+            checkServer_, kInstallerFolder + remote,
             [fd](const char* data, std::size_t n) { return writeAll(fd, data, n); }, limits(cap));
         const bool synced = ::fsync(fd) == 0;
         ::close(fd);

@@ -95,6 +95,8 @@ private:
     std::string downloadInstaller(const std::string& name, NewVersionInfo& info);
 
     AppSettings& settings_;
+    // Taken on the constructing thread: the settings command may rewrite it meanwhile.
+    const std::string checkServer_;
     VersionCheckConfig config_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
