@@ -298,6 +298,47 @@ TEST_F(AppWebRequestsTest, TextsThatCannotFormAPathSendNothing)
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
+TEST_F(AppWebRequestsTest, ReplyTablesOfTheRemarkAndTheNotice)
+{
+    struct Case {
+        std::string body;
+        bool succeeds;
+    };
+    const Case remarks[] = {
+        {R"({"errCode":0,"remark":"补采"})", true},
+        {"\xEF\xBB\xBF" R"({"errCode":0,"remark":"补采"})", true},
+        {vz::utf8ToGbk(R"({"errCode":0,"remark":"补采"})"), true},
+        {R"({"errCode":1,"remark":"补采"})", false},
+        {R"({"errCode":0,"remark":17})", false},
+        {R"([{"errCode":0,"remark":"补采"}])", false},
+        {"补采", false},
+    };
+    for (const Case& c : remarks) {
+        SCOPED_TRACE(c.body);
+        view.remarkInfo.clear();
+        peer.reply("remark", 200, c.body);
+        requests->loadRecordRemark(QString::fromUtf8(kReport));
+        EXPECT_EQ(view.remarkInfo, c.succeeds ? QStringLiteral("补采") : QString());
+    }
+    const Case notices[] = {
+        {R"({"errCode":0})", true},
+        {"\xEF\xBB\xBF" R"({"errCode":0})", true},
+        {R"({"errCode":2})", false},
+        {R"({"errCode":"0"})", false},
+        {R"({"errCode":0.5})", false},
+        {"[0]", false},
+        {"OK", false},
+    };
+    for (const Case& c : notices) {
+        SCOPED_TRACE(c.body);
+        peer.reply("uploadedFile", 200, c.body);
+        EXPECT_EQ(requests->notifyReportUploaded(QString::fromUtf8(kReport), QString::fromUtf8(kPhone)), c.succeeds);
+    }
+    EXPECT_TRUE(ui.messages().isEmpty());
+    requests->loadRecordRemark({});
+    EXPECT_EQ(peer.requestsOf("remark").size(), std::size(remarks));
+}
+
 TEST_F(AppWebRequestsTest, NetworkFailuresNameTheCause)
 {
     vz::nettest::ClosedPort closed;
