@@ -468,6 +468,22 @@ TEST_F(AppWebRequestsTest, UploadCommandStopsBeforeSending)
     EXPECT_EQ(peer.requestsOf("updangan").size(), 0u);
 }
 
+TEST_F(AppWebRequestsTest, LoginButtonOpensTheReportEditsOnlyAfterALogin)
+{
+    view.edits = true;
+    requests->loginCommand();
+    EXPECT_EQ(view.logins, 1);
+    EXPECT_FALSE(view.edits);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    view.loginAnswer = true;
+    requests->loginCommand();
+    EXPECT_TRUE(view.edits);
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("登录成功!")});
+    // Logged in: the upload asks for no login.
+    EXPECT_TRUE(requests->ensureAgentLogin());
+    EXPECT_EQ(view.logins, 2);
+}
+
 TEST(AppWebTexts, EscapeAndReportToken)
 {
     EXPECT_EQ(escapeForForm("1234567890"), "1234567890");
