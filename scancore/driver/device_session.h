@@ -86,7 +86,7 @@ public:
     void waitForChange(std::chrono::milliseconds timeout);
     void changed();
 
-    vz::Lock initLock, conversionLock, spareLock;
+    vz::Lock initLock, conversionLock;
     std::atomic<int> lastError{LIVESCAN_SUCCESS};
     int activeIndex = -1;
     std::atomic<int> currentChannel{-1};
@@ -138,7 +138,6 @@ public:
     LIVESCAN_BeginVideoProc beginVideo = nullptr;
     LIVESCAN_EndVideoProc endVideo = nullptr;
     Rect autoCaptureRect{};
-    std::function<void()> stopPreview;   // Close: ends the preview thread and waits for it
 
 private:
     std::atomic<bool> open_{false};

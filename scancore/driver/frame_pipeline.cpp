@@ -149,48 +149,41 @@ int grabWindowFrame(int ch, std::uint8_t* target, std::size_t capacity, bool aut
     return result;
 }
 
-} // namespace scancore
-
-using namespace scancore;
-
-extern "C" {
-
-// Delivers exactly the capture window: width x height bytes.
-VZ_EXPORT int VZ_CALL LIVESCAN_GetFPRawData(int ch, unsigned char* image) {
+int deliverCaptureWindow(int ch, std::uint8_t* image) {
     DeviceSession& d = session();
     if (!d.isOpen())
-        return fail(LIVESCAN_ERROR_NOT_INITIALIZED);
+        return LIVESCAN_ERROR_NOT_INITIALIZED;
     if (!image)
-        return fail(LIVESCAN_ERROR_PARAMETER);
+        return LIVESCAN_ERROR_PARAMETER;
     vz::LockGuard guard(d.frameWorkLock);
     if (!ensure(d.rawFrame, kRawFrameBytes))
-        return fail(LIVESCAN_ERROR_MEMORY);
+        return LIVESCAN_ERROR_MEMORY;
     int rc = grabOutputFrame(ch, d.rawFrame.data(), d.rawFrame.size());
     if (rc != LIVESCAN_SUCCESS)
-        return record(rc);
+        return rc;
     const Rect w = d.captureWindow;
     const FrameSize output = d.outputSize;
     cutWindow(d.rawFrame.data(), output.width, output.height, w.x, w.y, w.width, w.height, image);
     return LIVESCAN_SUCCESS;
 }
 
-VZ_EXPORT int VZ_CALL LIVESCAN_GetFPBmpDataEx(int ch, unsigned char* bitmap, int width, int height) {
+int deliverBitmap(int ch, std::uint8_t* bitmap, int width, int height) {
     DeviceSession& d = session();
     const Rect window = d.captureWindow;
     // Rows are padded to 4 bytes; a width that needs padding would not fit the
     // width x height + 1078 bytes the caller provides.
     if (width < 256 || height < 256 || width > window.width || height > window.height || width % 4 != 0 ||
         !bitmap)
-        return fail(LIVESCAN_ERROR_PARAMETER);
+        return LIVESCAN_ERROR_PARAMETER;
     if (int rc = channelCheck(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
+        return rc;
     std::vector<std::uint8_t> frame;
     if (!ensure(frame, kWindowBufferBytes))
-        return fail(LIVESCAN_ERROR_MEMORY);
+        return LIVESCAN_ERROR_MEMORY;
     vz::LockGuard guard(d.frameWorkLock);
     int rc = grabOutputFrame(ch, frame.data(), frame.size());
     if (rc < 0)
-        return fail(rc);
+        return rc;
     const FrameSize output = d.outputSize;
     const int outW = output.width, outH = output.height;
     int x = window.x, y = window.y, result = LIVESCAN_SUCCESS;
@@ -211,24 +204,17 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetFPBmpDataEx(int ch, unsigned char* bitmap, int
     return result;
 }
 
-VZ_EXPORT int VZ_CALL LIVESCAN_GetFPBmpData(int ch, unsigned char* bitmap) {
-    const Rect w = session().captureWindow;
-    int rc = (w.width < 400 && w.height < 400) ? LIVESCAN_GetFPBmpDataEx(ch, bitmap, w.width, w.height)
-                                               : LIVESCAN_GetFPBmpDataEx(ch, bitmap, 400, 400);
-    return rc > 0 ? LIVESCAN_SUCCESS : rc;
-}
-
-VZ_EXPORT int VZ_CALL LIVESCAN_GetFPRawDataEx(int ch, unsigned char* data, int x, int y, int width, int height) {
+int deliverRectangle(int ch, std::uint8_t* data, int x, int y, int width, int height) {
     DeviceSession& d = session();
     const FrameSize output = d.outputSize;
     const int outW = output.width, outH = output.height;
     if (!data || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > outW || y + height > outH)
-        return fail(LIVESCAN_ERROR_PARAMETER);
+        return LIVESCAN_ERROR_PARAMETER;
     vz::LockGuard guard(d.frameWorkLock);
     if (!ensure(d.rawExBuffer, std::max<std::size_t>(kCorrectedFrameBytes, static_cast<std::size_t>(outW) * outH)))
-        return fail(LIVESCAN_ERROR_MEMORY);
+        return LIVESCAN_ERROR_MEMORY;
     if (int rc = beginCapture(ch); rc != LIVESCAN_SUCCESS)
-        return fail(rc);
+        return rc;
     const FrameSize engine = d.engineSize;
     const bool inner = x >= 50 && y >= 50 && x + width <= outW - 100 && y + height <= outH - 100 &&
                        x + width <= engine.width && y + height <= engine.height;
@@ -242,12 +228,11 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetFPRawDataEx(int ch, unsigned char* data, int x
     }
     endCapture(ch);
     if (rc != LIVESCAN_SUCCESS)
-        return fail(rc);
+        return rc;
     for (int row = 0; row < height; ++row)
         std::memcpy(data + static_cast<std::size_t>(row) * width,
                     d.rawExBuffer.data() + static_cast<std::size_t>(y + row) * stride + x, width);
     return LIVESCAN_SUCCESS;
 }
 
-
-} // extern "C"
+} // namespace scancore

@@ -28,6 +28,17 @@ int grabOutputFrame(int ch, std::uint8_t* target, std::size_t capacity);
 // centred on the finger. 1 without placement; 2 when a finger was found, 3 when not.
 int grabWindowFrame(int ch, std::uint8_t* target, std::size_t capacity, bool autoPlace);
 
+// The ends of the grab exports. The capture window at its origin, exactly width x height
+// bytes: 1 or a failing code.
+int deliverCaptureWindow(int ch, std::uint8_t* image);
+// A width x height bitmap cut from the output frame, centred on the finger (at the window
+// origin for 256 x 360); 2 when a finger was found, 3 when not, 1 without placement, or a
+// failing code.
+int deliverBitmap(int ch, std::uint8_t* bitmap, int width, int height);
+// A rectangle of the output frame, taken from the unprocessed engine frame when it lies
+// well inside; 1 or a failing code.
+int deliverRectangle(int ch, std::uint8_t* data, int x, int y, int width, int height);
+
 // Where a width x height cut goes in an output frame of frameWidth x frameHeight:
 // centred on the finger found in the frame, `liftRows` above the finger's centre, and
 // kept inside the frame. False when no finger was found (x and y are left alone).

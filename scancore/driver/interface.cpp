@@ -4,6 +4,7 @@
 #include "scancore/driver/capture.h"
 #include "scancore/driver/device_session.h"
 #include "scancore/driver/error_text.h"
+#include "scancore/driver/preview_window.h"
 
 #include "platform/language.h"
 
@@ -45,8 +46,7 @@ int closeDevice() {
     autoAdjustMode(0);
     if (d.dialog.requestClose())
         d.dialog.closed().wait(std::chrono::milliseconds(5000));
-    if (d.stopPreview)
-        d.stopPreview();
+    stopPreview();
     // The engine goes away below: no automatic capture may still wait on it.
     d.waitForAutoCaptures();
     {

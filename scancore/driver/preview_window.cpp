@@ -163,12 +163,6 @@ void reapRetired(Preview& p) {
 
 bool runningLocked(const Preview& p) { return p.thread && p.thread->running() && !p.thread->stopRequested(); }
 
-// Close stops the preview before the engine goes away.
-const bool closeHookInstalled = [] {
-    session().stopPreview = [] { stopPreview(); };
-    return true;
-}();
-
 } // namespace
 
 bool previewRunning() {

@@ -4,6 +4,8 @@
 #include "scancore/driver/tests/sim_support.h"
 #include "scancore/driver/tests/x11_test_window.h"
 
+#include "scancore/driver/device_session.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -204,4 +206,42 @@ TEST_F(AutoCapture, TakesPreviewFramesAndOutlivesThePreview) {
     ASSERT_EQ(capture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(capture.get(), 1);
     EXPECT_LT(centreMean(bmp), 200);
+}
+
+// Waits a bounded time for the session to reach `state`.
+static bool reaches(scancore::SessionState state) {
+    for (int i = 0; i < 500; ++i) {
+        if (scancore::session().state() == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(AutoCapture, SessionStatesFollowCaptureAutomaticCaptureAndThePreview) {
+    using scancore::SessionState;
+    EXPECT_EQ(scancore::session().state(), SessionState::Open);
+    ASSERT_EQ(LIVESCAN_BeginCapture(0), 1);
+    EXPECT_EQ(scancore::session().state(), SessionState::Capturing);
+    ASSERT_EQ(LIVESCAN_EndCapture(0), 1);
+    EXPECT_EQ(scancore::session().state(), SessionState::Open);
+
+    showPicture(blankPicture());
+    std::vector<unsigned char> bmp(kBitmapBytes);
+    auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCaptureMem(0, bmp.data(), nullptr); });
+    EXPECT_TRUE(reaches(SessionState::AutoCapturing));
+    ASSERT_EQ(LIVESCAN_CancelAutoCapture(0), 1);
+    EXPECT_EQ(capture.get(), LIVESCAN_ERROR_AUTO_CANCELLED);
+    EXPECT_NE(scancore::session().state(), SessionState::AutoCapturing);
+
+    if (std::getenv("DISPLAY")) {
+        TestWindow window(320, 320);
+        ASSERT_TRUE(window.ok());
+        ASSERT_EQ(LIVESCAN_SetVideoWindow(window.id()), 1);
+        EXPECT_TRUE(reaches(SessionState::Previewing));
+        ASSERT_EQ(LIVESCAN_CancelSetVideoWindow(0), 1);
+        EXPECT_NE(scancore::session().state(), SessionState::Previewing);
+    }
+    ASSERT_EQ(LIVESCAN_Close(), 1);
+    EXPECT_EQ(scancore::session().state(), SessionState::Closed);
 }
