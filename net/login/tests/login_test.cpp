@@ -209,6 +209,8 @@ TEST_F(NetLoginTest, DialogLogsInWithTheRememberedHashAndStaysOpenOnARefusal) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("用户登录"));
     EXPECT_EQ(dialog.ui().userEdit->text(), QStringLiteral("agent7"));
     EXPECT_TRUE(dialog.ui().rememberBox->isChecked());
+    if (const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR"))
+        EXPECT_TRUE(dialog.grab().save(QString::fromLocal8Bit(out) + "/login_url_dialog.png"));
     QTest::mouseClick(dialog.ui().loginButton, Qt::LeftButton);
     EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("密码错误")});
     EXPECT_TRUE(dialog.isVisible());

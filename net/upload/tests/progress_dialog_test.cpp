@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -45,6 +46,8 @@ protected:
         peer.reply("updangan", 200, "<OK>");
         dialog->open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ui().progressBar->value() > 2; }, 30000));
+        if (const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR"))
+            EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(out) + "/progress_dialog.png"));
         press();
         EXPECT_TRUE(dialog->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return button() == QStringLiteral("返回"); }, 30000));
