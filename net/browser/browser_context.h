@@ -2,21 +2,19 @@
 // open: the configured server and the logged-in agent.
 #pragma once
 
+#include "net/login/agent_identity.h"
+
 #include <QString>
 
 namespace vz::browser {
 
-struct BrowserAgent {
-    QString id;            // empty: nobody is logged in
-    QString name;
-    QString personalName;
-    QString userType;
-};
-
 struct BrowserContext {
     QString serverHost;    // the "IP" setting
     QString serverPort;    // the "端口" setting, decimal text
-    BrowserAgent agent;
+    vz::net::AgentIdentity agent;
 };
+
+// The server given and the agent logged in now.
+BrowserContext CurrentBrowserContext(const QString& serverHost, const QString& serverPort);
 
 } // namespace vz::browser

@@ -10,7 +10,6 @@
 #include "ui_browser_dialog.h"
 
 #include <QChildEvent>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,8 +125,10 @@ CClientPWDlg::CClientPWDlg(vz::browser::BrowserContext context, const QString& u
 
     page_ = new vz::browser::BrowserPage(&vz::browser::BrowserProfile(), ui_->pageView);
     endpoint_ = new Endpoint(this);
-    vz::browser::PageValues values{context_.agent.id,           context_.agent.userType, context_.agent.name,
-                                   context_.agent.personalName, context_.serverHost,     backRtn_};
+    const auto& agent = context_.agent;
+    const vz::browser::PageValues values{QString::fromStdString(agent.id),   QString::fromStdString(agent.userType),
+                                         QString::fromStdString(agent.name), QString::fromStdString(agent.personalName),
+                                         context_.serverHost,                backRtn_};
     token_ = vz::browser::BridgeHandler().add(endpoint_);
     page_->installScripts(vz::browser::BridgeScript(values, policy_.serverOrigin(), token_));
     ui_->pageView->setPage(page_);
@@ -160,6 +161,21 @@ CClientPWDlg::~CClientPWDlg()
 QWebEngineView* CClientPWDlg::view() const
 {
     return ui_->pageView;
+}
+
+CClientPWDlg* CClientPWDlg::showWebService(QWidget* parent, const QString& serverHost, const QString& serverPort)
+{
+    for (auto* open : parent->findChildren<CClientPWDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible() && open->depth() == 0) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    auto* window = new CClientPWDlg(vz::browser::CurrentBrowserContext(serverHost, serverPort), {}, 0, 0, parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
 }
 
 void CClientPWDlg::setupButtons(bool sized)
@@ -211,7 +227,7 @@ void CClientPWDlg::startMove()
         return;
     // No window manager to hand the drag to: follow the pressed button ourselves.
     moving_ = QGuiApplication::mouseButtons() & Qt::LeftButton;
-    moveOffset_ = QCursor::pos() - frameGeometry().topLeft();
+    moveOffset_ = pressedAt_ - frameGeometry().topLeft();
 }
 
 bool CClientPWDlg::swallowedKey(const QKeyEvent& event)
@@ -248,6 +264,9 @@ bool CClientPWDlg::eventFilter(QObject* watched, QEvent* event)
             move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - moveOffset_);
             return true;
         }
+        break;
+    case QEvent::MouseButtonPress:
+        pressedAt_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
         break;
     case QEvent::MouseButtonRelease:
         moving_ = false;

@@ -39,6 +39,10 @@ public:
 
     static const QUrl& builtInPage();
 
+    // The main window's web-service window: shown modeless over `parent` on the
+    // built-in page for the agent logged in now; one that is open already is raised.
+    static CClientPWDlg* showWebService(QWidget* parent, const QString& serverHost, const QString& serverPort);
+
     QWebEngineView* view() const;
     Ui::CClientPWDlg& ui() { return *ui_; }
     bool dirty() const { return dirty_; }
@@ -75,5 +79,6 @@ private:
     bool dirty_ = false;
     QString backRtn_;
     bool moving_ = false;
+    QPoint pressedAt_;   // global position of the last press in the page
     QPoint moveOffset_;
 };

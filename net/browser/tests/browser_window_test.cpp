@@ -4,6 +4,7 @@
 // other origins.
 #include "net/browser/client_pw_dlg.h"
 #include "net/browser/param_slots.h"
+#include "net/login/agent_identity.h"
 #include "net/http/dlg_down.h"
 #include "net/tests/peer_process.h"
 #include "net/tests/record_fixture.h"
@@ -70,7 +71,7 @@ protected:
             fs::copy_file(page.path(), fs::path(root.path()) / page.path().filename());
         context.serverHost = QStringLiteral("127.0.0.1");
         context.serverPort = QString::number(server.port());
-        context.agent = {QStringLiteral("A1024"), QStringLiteral("kaishi"), QStringLiteral("张三"), QStringLiteral("2")};
+        context.agent = {"A1024", "kaishi", "张三", "2"};
     }
 
     QString serverUrl(const QString& path) const
@@ -132,8 +133,8 @@ TEST_F(BrowserWindow, InlineScriptReadsEveryGetterWhileTheDocumentLoads)
 TEST_F(BrowserWindow, CraftedNameStaysText)
 {
     const QString crafted = QStringLiteral("\"</script><script>window.pwned=1</script>\\'); window.pwned=2; ('");
-    context.agent.name = crafted;
-    context.agent.personalName = QStringLiteral("x\u2028y");
+    context.agent.name = crafted.toStdString();
+    context.agent.personalName = "x\u2028y";
     open(serverUrl("getters.html"));
     EXPECT_EQ(js("window.seen.name").toString(), crafted);
     EXPECT_EQ(js("document.getElementById('name').textContent").toString(), crafted);
@@ -306,6 +307,38 @@ TEST_F(BrowserWindow, PageButtonsEndTheWindow)
     EXPECT_EQ(finished->at(0).at(0).toInt(), CClientPWDlg::kResultOk);
 }
 
+TEST_F(BrowserWindow, PressOnThePageElementMovesTheWindow)
+{
+    open(serverUrl("move.html"));
+    dialog->move(100, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->pos() == QPoint(100, 100); }, 5000));
+    QWindow* window = dialog->windowHandle();
+    // Nothing moves for a press outside the element.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(50, 150));
+    QTest::mouseMove(window, QPoint(90, 190));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(90, 190));
+    QTest::qWait(300);
+    EXPECT_EQ(dialog->pos(), QPoint(100, 100));
+
+    // The page answers the press on a child of "page" with MOVE, which comes a
+    // little later; from then on the window follows the pointer.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(20, 20));
+    int step = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(window, QPoint(20 + (++step % 2), 20));
+        return dialog->pos() != QPoint(100, 100);
+    }, 10000));
+    const QPoint target(300, 250);  // where the pointer goes, on the screen
+    QTest::mouseMove(window, target - dialog->pos());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->pos() == target - QPoint(20, 20); }, 5000))
+        << dialog->pos().x() << "," << dialog->pos().y();
+    QTest::mouseRelease(window, Qt::LeftButton, {}, target - dialog->pos());
+    const QPoint settled = dialog->pos();
+    QTest::mouseMove(window, QPoint(5, 5));
+    QTest::qWait(300);
+    EXPECT_EQ(dialog->pos(), settled) << "released: no more moving";
+}
+
 TEST_F(BrowserWindow, AlertIsAnOrdinaryMessageBox)
 {
     open(serverUrl("plain.html"));
@@ -333,6 +366,35 @@ TEST_F(BrowserWindow, BuiltInPageUsesTheBridge)
     if (const char* folder = std::getenv("VIDAZO_SCREENSHOT_DIR")) {
         EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(folder)).filePath("browser_window.png")));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(BrowserWebServiceWindow, OneModelessWindowForTheAgentLoggedInNow)
+{
+    vz::net::setAgentIdentity({"U7", "agent7", "李四", "2"});
+    QWidget mainWindow;
+    mainWindow.show();
+    QPointer<CClientPWDlg> window = CClientPWDlg::showWebService(&mainWindow, QStringLiteral("127.0.0.1"),
+                                                                 QStringLiteral("80"));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(CClientPWDlg::showWebService(&mainWindow, QStringLiteral("127.0.0.1"), QStringLiteral("80")), window.data());
+    QSignalSpy loaded(window->view()->page(), &QWebEnginePage::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    bool done = false;
+    QString shown;
+    window->view()->page()->runJavaScript("document.getElementById('userXm').textContent", [&](const QVariant& v) {
+        shown = v.toString();
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+    EXPECT_EQ(shown, "李四");
+    window->ui().closeButton->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000)) << "a closed window is freed";
+    vz::net::clearAgentIdentity();
 }
 
 } // namespace
