@@ -1,13 +1,72 @@
 #include "app/core/app_settings.h"
 
+#include "platform/paths.h"
 #include "platform/profile.h"
 
-namespace vz::app {
+#include <fcntl.h>
+#include <unistd.h>
 
-void AppSettings::setProgramFolder(const std::filesystem::path& folder)
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace vz::app {
+namespace {
+
+constexpr const char* kSettingsFileName = "参数.ini";
+
+} // namespace
+
+void AppSettings::setProgramFolder(const fs::path& folder)
 {
     programFolder = folder;
-    settingsFile = folder / "参数.ini";
+    settingsFile = (configFolder.empty() ? programFolder : configFolder) / kSettingsFileName;
+}
+
+void AppSettings::setUserFolders(const fs::path& config, const fs::path& data)
+{
+    configFolder = config;
+    dataFolder = data;
+    setProgramFolder(programFolder);
+}
+
+fs::path AppSettings::defaultRecordRoot() const
+{
+    return (dataFolder.empty() ? programFolder : dataFolder) / "records";
+}
+
+bool seedSettingsFile(const fs::path& programFolder, const fs::path& settingsFile, std::string* error)
+{
+    std::error_code ec;
+    if (fs::symlink_status(settingsFile, ec).type() != fs::file_type::not_found)
+        return true;
+    const auto shipped = findCaseInsensitive(programFolder, kSettingsFileName);
+    if (!shipped || !fs::is_regular_file(*shipped, ec) || fs::equivalent(*shipped, settingsFile, ec))
+        return true;
+    std::ifstream in(*shipped, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Written aside and renamed, so a failed copy never leaves a half settings file to be kept.
+    const fs::path partial = settingsFile.string() + ".part";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && !in.bad();
+    if (fd >= 0) {
+        ok = ok && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ok = (::close(fd) == 0) && ok;
+    }
+    if (ok)
+        fs::rename(partial, settingsFile, ec);
+    if (!ok || ec) {
+        if (error)
+            *error = "cannot copy " + shipped->string() + " to " + settingsFile.string() + ": " +
+                     (ec ? ec.message() : std::string(std::strerror(errno)));
+        fs::remove(partial, ec);
+        return false;
+    }
+    return true;
 }
 
 void AppSettings::readServerSettings()

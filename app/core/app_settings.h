@@ -22,8 +22,12 @@ inline constexpr const char* kConfigSection = "配置";
 
 class AppSettings {
 public:
+    // What ships: read-only once the program is installed.
     std::filesystem::path programFolder;
-    std::filesystem::path settingsFile;   // programFolder / "参数.ini"
+    // What the program writes, per user. Empty (tests): the program folder stands in.
+    std::filesystem::path configFolder;
+    std::filesystem::path dataFolder;
+    std::filesystem::path settingsFile;   // configFolder (else programFolder) / "参数.ini"
 
     std::string checkHost;
     std::string checkPort;
@@ -38,6 +42,11 @@ public:
 
     // Sets the program folder and the settings file path built on it.
     void setProgramFolder(const std::filesystem::path& folder);
+    // Moves the settings file to the per-user config folder and the default record
+    // root to the per-user data folder.
+    void setUserFolders(const std::filesystem::path& config, const std::filesystem::path& data);
+    // Where records go when the settings name no record root: the data folder's "records".
+    std::filesystem::path defaultRecordRoot() const;
 
     // Reads the four server keys (defaults when the file or a key is missing; never
     // writes) and forms the base address from the main server.
@@ -57,6 +66,12 @@ private:
     std::string mainHost_;
     std::string mainPort_;
 };
+
+// Copies the settings file shipped in the program folder to the per-user settings
+// file, once: an existing settings file is kept as it is. False only when a copy
+// was due and failed.
+bool seedSettingsFile(const std::filesystem::path& programFolder, const std::filesystem::path& settingsFile,
+                      std::string* error = nullptr);
 
 // The one instance the program reads everywhere.
 AppSettings& appSettings();

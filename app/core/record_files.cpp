@@ -1,6 +1,8 @@
 #include "app/core/record_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -29,11 +31,16 @@ bool scrambleCopyFile(const fs::path& source, const fs::path& target)
     if (!in)
         return false;
     const fs::path partial = target.string() + ".part";
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    // Prints and photos of a person: readable by this user only, whatever the umask.
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!out) {
+        if (fd >= 0)
+            ::close(fd);
         std::fclose(in);
         return false;
     }
+    ::fchmod(fd, 0600);
     bool ok = true;
     unsigned char block[1024];
     for (;;) {
@@ -104,6 +111,23 @@ void clearFolderFiles(const fs::path& folder)
         std::error_code entryError;
         if (!fs::is_directory(it->symlink_status(entryError)) && !entryError)
             fs::remove(it->path(), entryError);
+    }
+}
+
+void keepRecordPrivate(const fs::path& recordFolder)
+{
+    struct stat st {};
+    if (::lstat(recordFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(recordFolder.c_str(), 0700);
+    std::error_code ec;
+    for (fs::directory_iterator it(recordFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat file {};
+        const fs::path entry = it->path();
+        if (::lstat(entry.c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid() &&
+            (file.st_mode & 0777) != 0600)
+            ::chmod(entry.c_str(), 0600);
     }
 }
 

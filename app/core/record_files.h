@@ -24,6 +24,10 @@ void deleteFolderTree(const std::filesystem::path& folder);
 // Deletes every file directly in `folder`; sub-folders stay.
 void clearFolderFiles(const std::filesystem::path& folder);
 
+// A record folder 0700 and the files directly in it 0600, whoever wrote them and
+// under whatever umask. Links and what other users own are left alone.
+void keepRecordPrivate(const std::filesystem::path& recordFolder);
+
 // Empties the work folder and fills it from the record folder: ".bmp" files
 // unscrambled, every other file as it is.
 void copyRecordToWorkFolder(const std::filesystem::path& recordFolder,

@@ -3,12 +3,28 @@
 #include "app/core/person_file.h"
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace vz::app {
+
+namespace {
+
+// A folder of ours that holds people's records: only this user may enter it.
+bool makePrivateFolder(const fs::path& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return false;
+    // The umask may have taken bits from the owner as well.
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
+} // namespace
 
 void RecordStore::resolveRecordRoot()
 {
@@ -18,21 +34,24 @@ void RecordStore::resolveRecordRoot()
     s.recordPrefix = ini.value(kConfigSection, "档案前缀", "默认", kPathCapacity);
 
     std::error_code ec;
+    const fs::path fallback = s.defaultRecordRoot().lexically_normal();
+    fs::create_directories(fallback.parent_path(), ec);
     if (s.recordRoot.empty()) {
-        fs::create_directories(s.programFolder / s.recordPrefix, ec);
-        s.recordRoot = s.programFolder.string();
+        makePrivateFolder(fallback);
+        makePrivateFolder(fallback / s.recordPrefix);
+        s.recordRoot = fallback.string();
     }
+    // A chosen root that is gone (an unplugged drive) gives way to the default one.
     if (!fs::is_directory(fs::path(s.recordRoot), ec)) {
-        const fs::path data = (s.programFolder / "data").lexically_normal();
-        s.recordRoot = data.string();
-        if (!fs::is_directory(data, ec)) {
-            fs::create_directories(data, ec);
+        s.recordRoot = fallback.string();
+        if (!fs::is_directory(fallback, ec)) {
+            makePrivateFolder(fallback);
             writeProfileString(s.settingsFile, kConfigSection, "档案目录", s.recordRoot);
         }
     }
     const fs::path prefix = prefixFolder();
     if (!fs::is_directory(prefix, ec)) {
-        fs::create_directories(prefix, ec);
+        makePrivateFolder(prefix);
         writeProfileString(s.settingsFile, kConfigSection, "档案前缀", s.recordPrefix);
     }
 }
@@ -81,9 +100,8 @@ std::optional<std::string> RecordStore::createFolder(const Day& today, int seria
     const fs::path folder = prefixFolder() / name;
     if (path)
         *path = folder;
-    std::error_code ec;
     // An existing folder is not a new record: creation must really make it.
-    if (!fs::create_directory(folder, ec) || ec)
+    if (!makePrivateFolder(folder))
         return std::nullopt;
     return name;
 }

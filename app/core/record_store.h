@@ -27,8 +27,8 @@ public:
     explicit RecordStore(AppSettings& settings) : settings_(settings) {}
 
     // Reads the record root and prefix from the settings file and settles on folders
-    // that exist: an empty root means the program folder, a missing root the program
-    // folder's "data". Writes a key back only for a folder it had to create.
+    // that exist: an empty or missing root means the default record root (created
+    // private). Writes a key back only for a folder it had to create.
     void resolveRecordRoot();
 
     // The folder that holds the records: record root / prefix.
@@ -39,7 +39,8 @@ public:
     // `nextSerial` is raised past the highest serial of `today`.
     std::vector<RecordEntry> scan(const Day& today, int& nextSerial) const;
 
-    // Creates the folder of a new record; nullopt when the folder cannot be made.
+    // Creates the folder of a new record, private to this user; nullopt when the
+    // folder cannot be made.
     std::optional<std::string> createFolder(const Day& today, int serial,
                                             std::filesystem::path* path = nullptr) const;
 

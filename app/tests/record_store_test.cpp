@@ -60,28 +60,45 @@ protected:
     RecordingUiServices ui;  // clock: 2024-01-02
 };
 
-TEST_F(AppRecordStoreTest, NoSettingsFileUsesProgramFolderAndWritesNothing)
+TEST_F(AppRecordStoreTest, NoSettingsFileUsesThePrivateDataFolderAndWritesNothing)
 {
-    fs::create_directories(program());
+    fs::create_directories(dir / "config");
+    settings.setUserFolders(dir / "config", dir / "data");
     auto c = start();
-    EXPECT_EQ(settings.recordRoot, program().string());
+    EXPECT_EQ(settings.recordRoot, (dir / "data" / "records").string());
     EXPECT_EQ(settings.recordPrefix, "默认");
     EXPECT_EQ(settings.scannerSetting, "3");
     EXPECT_EQ(settings.cameraSetting, "1");
-    EXPECT_TRUE(fs::is_directory(program() / "默认"));
+    EXPECT_TRUE(fs::is_directory(dir / "data" / "records" / "默认"));
+    EXPECT_EQ(fs::status(dir / "data" / "records").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(settings.settingsFile, dir / "config" / "参数.ini");
     EXPECT_FALSE(fs::exists(settings.settingsFile));
+    EXPECT_TRUE(fs::is_empty(program())) << "the program folder is read-only once installed";
     EXPECT_TRUE(ui.messages().isEmpty());
 }
 
-TEST_F(AppRecordStoreTest, MissingRecordRootFallsBackToDataAndIsWrittenBack)
+TEST_F(AppRecordStoreTest, MissingRecordRootFallsBackToTheDefaultRootAndIsWrittenBack)
 {
-    fs::create_directories(program());
+    fs::create_directories(dir / "config");
+    settings.setUserFolders(dir / "config", dir / "data");
     ASSERT_TRUE(writeProfileString(settings.settingsFile, "配置", "档案目录", (dir / "gone").string()));
     auto c = start();
-    EXPECT_EQ(settings.recordRoot, (program() / "data").string());
-    EXPECT_TRUE(fs::is_directory(program() / "data" / "默认"));
-    EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案目录"), (program() / "data").string());
+    const fs::path fallback = dir / "data" / "records";
+    EXPECT_EQ(settings.recordRoot, fallback.string());
+    EXPECT_TRUE(fs::is_directory(fallback / "默认"));
+    EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案目录"), fallback.string());
     EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案前缀"), "默认");
+    EXPECT_TRUE(fs::is_empty(program()));
+}
+
+TEST_F(AppRecordStoreTest, AChosenRecordRootIsKeptAsItIs)
+{
+    useRecordRoot();
+    fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    auto c = start();
+    EXPECT_EQ(settings.recordRoot, root().string());
+    EXPECT_EQ(fs::status(root()).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
 TEST_F(AppRecordStoreTest, ListIsNewestFirstWithNamesAndUploadMarks)

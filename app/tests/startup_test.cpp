@@ -5,7 +5,9 @@
 #include "app/ui/login_dialog.h"
 #include "app/ui/startup.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
+#include "platform/testing/temp_env.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -103,6 +105,7 @@ TEST_F(AppStartupPageTest, PageCannotLeaveTheProgramsOwnPages)
 
 TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
 {
+    vz::test::TempHome home;
     TempFolder dir;
     vz::setProgramFolderForTesting(dir.path());
     bool mainWindowRan = false;
@@ -151,6 +154,7 @@ void clickOnStartupPage(const QString& button)
 
 TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
 {
+    vz::test::TempHome home;
     TempFolder dir;
     vz::setProgramFolderForTesting(dir.path());
     vz::testing::RecordingUiServices ui;
@@ -168,8 +172,10 @@ TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
     vz::setProgramFolderForTesting({});
 }
 
-TEST(AppStartup, OkRunsTheMainWindowOverTheProgramFolder)
+TEST(AppStartup, OkRunsTheMainWindowWithTheUsersSettingsAndRecords)
 {
+    vz::test::TempHome home;
+    home.env().set("XDG_DATA_HOME", (home.path() / "data").string());
     TempFolder dir;
     vz::setProgramFolderForTesting(dir.path());
     vz::testing::RecordingUiServices ui;
@@ -181,8 +187,32 @@ TEST(AppStartup, OkRunsTheMainWindowOverTheProgramFolder)
     };
     EXPECT_EQ(startProgram(steps), 7);
     EXPECT_EQ(appSettings().programFolder, dir.path());
-    EXPECT_TRUE(fs::is_directory(dir / "默认"));
-    EXPECT_FALSE(fs::exists(dir / "参数.ini"));
+    EXPECT_EQ(appSettings().settingsFile, home.path() / "config" / "vidazo" / "参数.ini");
+    EXPECT_TRUE(fs::is_directory(home.path() / "data" / "vidazo" / "records" / "默认"));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "the program folder is read-only once installed";
+    vz::setProgramFolderForTesting({});
+}
+
+TEST(AppStartup, TheShippedSettingsFileSeedsTheUsersOnceAndIsNotCopiedAgain)
+{
+    vz::test::TempHome home;
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    ASSERT_TRUE(writeProfileString(dir / "参数.ini", "参数", "IP", "10.1.2.3"));
+    StartupSteps steps;
+    steps.login = [] { return false; };
+    EXPECT_EQ(startProgram(steps), 0);
+    const fs::path users = home.path() / "config" / "vidazo" / "参数.ini";
+    EXPECT_EQ(profileString(users, "参数", "IP"), "10.1.2.3");
+    EXPECT_EQ(appSettings().baseUrl, "http://10.1.2.3:80/");
+    EXPECT_EQ(fs::status(users).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The user's own settings are kept as they are, whatever ships later.
+    ASSERT_TRUE(writeProfileString(users, "参数", "IP", "192.168.0.9"));
+    ASSERT_TRUE(writeProfileString(dir / "参数.ini", "参数", "IP", "10.9.9.9"));
+    EXPECT_EQ(startProgram(steps), 0);
+    EXPECT_EQ(profileString(users, "参数", "IP"), "192.168.0.9");
+    EXPECT_EQ(appSettings().baseUrl, "http://192.168.0.9:80/");
     vz::setProgramFolderForTesting({});
 }
 

@@ -5,6 +5,7 @@
 #include "app/core/startup_password.h"
 #include "app/ui/login_dialog.h"
 #include "app/ui/main_window.h"
+#include "app/ui/qt_translations.h"
 #include "capture/relay/relay_binding.h"
 #include "platform/paths.h"
 #include "platform/uiservices.h"
@@ -49,22 +50,41 @@ void initAppResources()
     (void)done;
 }
 
+namespace {
+
+void showStartError(const QString& text, const std::string& detail)
+{
+    uiServices().messageBox(nullptr, text + QString::fromStdString(detail), QStringLiteral("错误"),
+                            MessageButtons::Ok, MessageIcon::Error);
+}
+
+} // namespace
+
 int startProgram(const StartupSteps& steps)
 {
     initAppResources();
+    installQtTranslations();
     AppSettings& settings = appSettings();
     settings.setProgramFolder(programFolder());
+    // The program folder is read-only once installed: settings and records are the user's.
+    std::string error;
+    const auto config = configFolder(&error);
+    const auto data = config ? dataFolder(&error) : std::nullopt;
+    if (!config || !data) {
+        showStartError(QStringLiteral("无法使用用户目录!\n"), error);
+        return 1;
+    }
+    settings.setUserFolders(*config, *data);
+    if (!seedSettingsFile(settings.programFolder, settings.settingsFile, &error))
+        showStartError(QStringLiteral("无法复制设置文件!\n"), error);
     settings.readServerSettings();
 
     if (!(steps.login ? steps.login() : runLoginPage()))
         return 0;
 
-    std::string error;
     const auto work = workFolder(&error);
     if (!work) {
-        uiServices().messageBox(nullptr,
-                                QStringLiteral("无法使用工作目录!\n") + QString::fromStdString(error),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showStartError(QStringLiteral("无法使用工作目录!\n"), error);
         return 1;
     }
     MainController controller(settings, *work);
