@@ -7,6 +7,9 @@
 #include "platform/text.h"
 #include "platform/uiservices.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -76,9 +79,7 @@ bool MainController::loadRecordList()
     model_.setEntries(store_.scan(today(), nextSerial_));
     if (selected_ >= 0 || !currentRecordFolder_.empty()) {
         // The list no longer shows the record that was current: neither does the window.
-        selected_ = -1;
-        currentFolderName_.clear();
-        currentRecordFolder_.clear();
+        forgetShownRecord();
         clearFolderFiles(workFolder_);
     }
     return true;
@@ -92,8 +93,42 @@ bool MainController::requireRecord(const char* message)
     return false;
 }
 
+void MainController::forgetShownRecord()
+{
+    selected_ = -1;
+    currentFolderName_.clear();
+    currentRecordFolder_.clear();
+    shownValues_.reset();
+}
+
+bool MainController::hasUnsavedEdits()
+{
+    return view_ && shownValues_ && !currentRecordFolder_.empty() &&
+           view_->formValues().values != shownValues_->values;
+}
+
+bool MainController::offerToSaveEdits()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    const auto answer = uiServices().messageBox(
+        nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(currentFolderName_)),
+        QStringLiteral("提示"), MessageButtons::YesNoCancel, MessageIcon::Question);
+    if (answer == MessageResult::Yes)
+        return saveRecord();
+    return answer == MessageResult::No;
+}
+
+bool MainController::confirmQuit()
+{
+    return uiServices().messageBox(nullptr, QStringLiteral("确实要退出程序吗?"), QStringLiteral("提示"),
+                                   MessageButtons::YesNo, MessageIcon::Question) == MessageResult::Yes;
+}
+
 void MainController::createRecord()
 {
+    if (!offerToSaveEdits())
+        return;
     const int serial = nextSerial_++;
     fs::path path;
     const auto name = store_.createFolder(today(), serial, &path);
@@ -128,6 +163,12 @@ void MainController::selectRecord(int row)
         return;
     if (row == selected_ && model_.entry(row).folder == currentFolderName_)
         return;
+    if (!offerToSaveEdits()) {
+        // The list moved already: it goes back to the record that stays.
+        if (view_)
+            view_->selectRow(selected_);
+        return;
+    }
     selected_ = row;
     currentFolderName_ = model_.entry(row).folder;
     loadRecordIntoWindow(currentFolderName_);
@@ -147,8 +188,10 @@ void MainController::loadRecordIntoWindow(const std::string& folderName)
         model_.setName(selected_, person[PersonKey::Name]);
     if (view_)
         view_->showRecord(person, q(folderName));
+    keepRecordPrivate(currentRecordFolder_);
     copyRecordToWorkFolder(currentRecordFolder_, workFolder_);
     if (view_) {
+        shownValues_ = view_->formValues();
         view_->showHeadPhoto(q(workFolder_ / "头像.bmp"));
         view_->refreshCaptureMarks();
         view_->recordLoaded();
@@ -156,10 +199,19 @@ void MainController::loadRecordIntoWindow(const std::string& folderName)
     busy_ = false;
 }
 
-void MainController::saveRecord()
+void MainController::reloadKeepingEdits()
+{
+    const std::optional<PersonRecord> edited =
+        hasUnsavedEdits() ? std::optional<PersonRecord>(view_->formValues()) : std::nullopt;
+    loadRecordIntoWindow(currentFolderName_);
+    if (edited && view_)
+        view_->showRecord(*edited, q(currentFolderName_));
+}
+
+bool MainController::saveRecord()
 {
     if (!requireRecord("请新建档案或选中要编辑的条目后保存!"))
-        return;
+        return false;
     PersonRecord person = view_ ? view_->formValues() : PersonRecord{};
     person[PersonKey::Age] = ageValue(person[PersonKey::Age]);
 
@@ -167,7 +219,7 @@ void MainController::saveRecord()
     if (!newName) {
         uiServices().messageBox(nullptr, QStringLiteral("姓名不能是“.”或“..”，请修改后再保存!"),
                                 QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
-        return;
+        return false;
     }
     if (const auto bad = unwritableValue(person)) {
         uiServices().messageBox(
@@ -175,14 +227,14 @@ void MainController::saveRecord()
             QStringLiteral("“%1”中不能有换行或无法保存的字符，请修改后再保存!")
                 .arg(QString::fromUtf8(personKeyName(*bad))),
             QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
-        return;
+        return false;
     }
     const fs::path personFile = currentRecordFolder_ / kPersonFileName;
     std::string error;
     if (!writePersonFile(personFile, person, &error)) {
         uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(personFile),
                                 QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
-        return;
+        return false;
     }
     std::error_code ec;
     fs::copy_file(personFile, workFolder_ / kPersonFileName, fs::copy_options::overwrite_existing, ec);
@@ -201,6 +253,7 @@ void MainController::saveRecord()
     const int row = model_.rowOfNumber(recordNumberOf(currentFolderName_));
     model_.setFolder(row, currentFolderName_);
     loadRecordIntoWindow(currentFolderName_);
+    return true;
 }
 
 void MainController::deleteRecord()
@@ -215,9 +268,7 @@ void MainController::deleteRecord()
         return;
     const fs::path folder = currentRecordFolder_;
     const int row = selected_;
-    selected_ = -1;
-    currentFolderName_.clear();
-    currentRecordFolder_.clear();
+    forgetShownRecord();
     // The list moves its current item off the removed entry: that must not load
     // (or, worse, become the target of) another record.
     busy_ = true;
@@ -300,7 +351,7 @@ void MainController::captureHeadPhoto()
     const bool ok = dialog && dialog->run();
     photoBusy_ = false;
     if (ok)
-        loadRecordIntoWindow(currentFolderName_);
+        reloadKeepingEdits();
 }
 
 void MainController::captureAreaPhoto(int area)
@@ -320,7 +371,7 @@ void MainController::captureAreaPhoto(int area)
         view_->showPhotoTab(request.tab);
     auto dialog = capture::captureDialogFactory().photoDialog(request, view_ ? view_->dialogParent() : nullptr);
     if (dialog && dialog->run())
-        loadRecordIntoWindow(currentFolderName_);
+        reloadKeepingEdits();
     if (view_)
         view_->refreshCaptureMarks();
 }
@@ -341,13 +392,15 @@ void MainController::editNote(const QString& noteName)
     const auto edited = view_->editText(noteName, q(gbkToUtf8(text)));
     if (!edited)
         return;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        warn(QStringLiteral("保存失败!") + q(file));
-        return;
-    }
     const std::string gbk = utf8ToGbk(edited->toStdString());
-    out.write(gbk.data(), static_cast<std::streamsize>(gbk.size()));
+    // A person's note: readable by this user only, whatever the umask.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::write(fd, gbk.data(), gbk.size()) == static_cast<ssize_t>(gbk.size());
+    if (fd >= 0 && ::close(fd) != 0)
+        written = false;
+    if (!written)
+        warn(QStringLiteral("保存失败!") + q(file));
+    keepRecordPrivate(currentRecordFolder_);
 }
 
 void MainController::close()

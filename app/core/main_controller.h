@@ -54,7 +54,8 @@ public:
     bool checkDiskSpace();
 
     void createRecord();
-    void saveRecord();
+    // False when nothing was saved (no record, a refused value, a failed write).
+    bool saveRecord();
     void deleteRecord();
     void openFolder();
     // The current item of the list changed (mouse or keyboard); -1 for none.
@@ -69,6 +70,15 @@ public:
     // The window closes.
     void close();
 
+    // The shown record's values differ from what was loaded or last saved.
+    bool hasUnsavedEdits();
+    // Before the shown record is left (another record, a new one, the program ends):
+    // asks whether to save edits not yet saved. False: the record stays (Cancel, or
+    // the save failed).
+    bool offerToSaveEdits();
+    // Escape in the main window: asks before the program ends.
+    bool confirmQuit();
+
     bool fingerCaptured(int position) const;
     bool areaCaptured(int area) const;
 
@@ -80,6 +90,9 @@ public:
 
 private:
     bool requireRecord(const char* message);
+    // Reloads the shown record after a photo, keeping edits that were not saved yet.
+    void reloadKeepingEdits();
+    void forgetShownRecord();
     Day today() const;
 
     AppSettings& settings_;
@@ -94,6 +107,8 @@ private:
     std::filesystem::path currentRecordFolder_;
     bool busy_ = false;
     bool photoBusy_ = false;
+    // The form as the shown record was loaded or saved; none while no record is shown.
+    std::optional<PersonRecord> shownValues_;
 };
 
 } // namespace vz::app
