@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 using namespace vz::app;
@@ -63,6 +64,15 @@ CFingerDlg::CFingerDlg(MainController& controller, QWidget* parent)
     : QDialog(parent), controller_(controller), ui_(std::make_unique<Ui::MainWindow>())
 {
     ui_->setupUi(this);
+    // Below the banner the window scrolls, so that it fits screens from 1366 x 768 up.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("mainScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    delete ui_->windowLayout->replaceWidget(ui_->mainGroup, scroll);
+    scroll->setWidget(ui_->mainGroup);
+    blankBirthday_ = ui_->birthdayEdit->date();
+    blankGraduationDate_ = ui_->graduationDateEdit->date();
     setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     fingers_ = {ui_->leftThumbButton, ui_->leftIndexButton, ui_->leftMiddleButton, ui_->leftRingButton,
@@ -354,9 +364,10 @@ void CFingerDlg::showRecord(const PersonRecord& r, const QString& folderName)
     ui_->statusLabel->setText(QStringLiteral("状态：未知"));
     ui_->folderNameEdit->setText(folderName);
     ui_->nameEdit->setText(q(r[PersonKey::Name]));
-    const int sex = ui_->sexCombo->findText(q(r[PersonKey::Sex]));
-    if (sex >= 0)
-        ui_->sexCombo->setCurrentIndex(sex);
+    // Nothing of the person shown before may stay: what the record lacks shows blank.
+    ui_->sexCombo->setCurrentIndex(ui_->sexCombo->findText(q(r[PersonKey::Sex])));
+    ui_->birthdayEdit->setDate(blankBirthday_);
+    ui_->graduationDateEdit->setDate(blankGraduationDate_);
     setDateFromText(ui_->birthdayEdit, r[PersonKey::Birthday]);
     setDateFromText(ui_->captureDateEdit, r[PersonKey::CaptureDate]);
     setDateFromText(ui_->graduationDateEdit, r[PersonKey::GraduationDate]);
@@ -450,6 +461,9 @@ void CFingerDlg::exportOnePageReport()
 
 void CFingerDlg::openSettings()
 {
+    // The settings' OK reloads the list and leaves the shown record.
+    if (!controller_.offerToSaveEdits())
+        return;
     AppSettings& settings = controller_.store().settings();
     CDlgPara dialog(settings, this);
     if (dialog.exec() != QDialog::Accepted)
@@ -501,10 +515,22 @@ void CFingerDlg::recordLoaded()
     web_->requests().lookUpReportInfo();
 }
 
+void CFingerDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (controller_.confirmQuit())
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CFingerDlg::reject()
 {
     // Not while a web-service request is waited for: the window stays until it has ended.
     if (vz::net::offThreadPostRunning())
+        return;
+    if (!controller_.offerToSaveEdits())
         return;
     controller_.close();
     QDialog::reject();

@@ -5,6 +5,7 @@
 
 #include "app/core/main_controller.h"
 
+#include <QDate>
 #include <QDialog>
 
 #include <array>
@@ -59,6 +60,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;   // Escape asks before the program ends
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -82,6 +84,8 @@ private:
     std::array<QPushButton*, 8> notes_{};
     double factor_ = 1.0;
     int exitCode_ = 0;
+    // What the date pickers show for a record that names no date.
+    QDate blankBirthday_, blankGraduationDate_;
     vz::app::VersionUpdate* versionUpdate_ = nullptr;
     WebRequestBinding* web_ = nullptr;
 };
