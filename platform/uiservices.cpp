@@ -78,6 +78,9 @@ std::atomic<UiServices*>& current() {
 MessageResult QtUiServices::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                        MessageButtons buttons, MessageIcon icon) {
     QMessageBox box(qtIcon(icon), caption, text, qtButtons(buttons), parent);
+    // Every yes/no question risks something (delete, overwrite, quit): Enter must not say yes.
+    if (buttons == MessageButtons::YesNo)
+        box.setDefaultButton(QMessageBox::No);
     return fromQt(box.exec(), buttons);
 }
 
