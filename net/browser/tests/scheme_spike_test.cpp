@@ -73,10 +73,9 @@ bool Load(QWebEnginePage& page, const QUrl& url)
         ok = success;
     });
     page.load(url);
-    if (!QTest::qWaitFor([&] { return finished; }, 30000))
-        return false;
+    const bool loaded = QTest::qWaitFor([&] { return finished; }, 30000);
     QObject::disconnect(c);
-    return ok;
+    return loaded && ok;
 }
 
 const char* const kSyncCall =
