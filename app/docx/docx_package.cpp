@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -193,6 +194,10 @@ bool DocxPackage::save(const fs::path& file, std::string* detail) const
         setDetail(detail, std::strerror(errno));
         return false;
     }
+    // mkstemp makes the file 0600; a saved report is the user's document and follows the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     std::error_code ec;
     auto discard = [&](std::string text) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using namespace vz::docx;
 using namespace vz::docx::testing;
@@ -38,6 +40,18 @@ TEST(DocxPackage, SavedPackageReadsBackWithItsPartsInOrderAndPassesUnzip)
     EXPECT_EQ(std::system(command.c_str()), 0);
     // Nothing but the package is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DocxPackage, ASavedReportFollowsTheUsersUmask)
+{
+    ScratchFolder folder;
+    const mode_t previous = ::umask(022);
+    const bool saved = minimalPackage(documentXml(paragraph("x"))).save(folder / "a.docx");
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / "a.docx").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(DocxPackage, FilesThatAreNoPackageAreNamedForWhatTheyAre)
