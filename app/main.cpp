@@ -2,6 +2,7 @@
 #include "app/ui/startup.h"
 #include "capture/capture_dialogs.h"
 #include "library_message.h"
+#include "net/browser/bridge_request.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ VZ_EXTERN_C VZ_EXPORT void VzLibraryMessage(const char* text, const char* captio
 
 int main(int argc, char** argv)
 {
+    // The web-service pages reach the program over its own scheme, known to the engine before it starts.
+    vz::browser::RegisterBridgeScheme();
     // The start-up page's browser shares its drawing context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -13,6 +13,8 @@
 #include "app/ui/web_request_binding.h"
 #include "controls/button_st.h"
 #include "controls/my_button.h"
+#include "net/browser/client_pw_dlg.h"
+#include "net/login/agent_identity.h"
 #include "net/mail_dialog/dlg_mail.h"
 #include "net/login/off_thread_post.h"
 #include "platform/paths.h"
@@ -113,6 +115,13 @@ CFingerDlg::CFingerDlg(MainController& controller, QWidget* parent)
     controller_.setView(this);
     connectCommands();
     web_ = new WebRequestBinding(*ui_, this, controller_, controller_.store().settings());
+    // After the login command: a login that succeeded (it enables the report edits) opens the web service's pages.
+    connect(ui_->loginButton, &QPushButton::clicked, this, [this] {
+        if (!vz::net::agentLoggedIn() || !ui_->phoneEdit->isEnabled())
+            return;
+        const auto [host, port] = controller_.store().settings().mainServer();
+        CClientPWDlg::showWebService(this, QString::fromStdString(host), QString::fromStdString(port));
+    });
 }
 
 CFingerDlg::~CFingerDlg()
