@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -43,24 +44,26 @@ using vz::nettest::WriteFile;
 
 const std::string kServer = NET_BROWSER_TEST_DIR "/page_server.py";
 
-// Runs `action` on the first visible top-level widget of type W for which
-// `ready` holds, from inside whatever modal loop is running by then.
+// Runs `action` once on the first visible top-level widget of type W for which
+// `ready` holds, from inside whatever modal loop is running by then. The watch
+// ends with the returned timer, at the latest with the test.
 template <typename W>
-void WhenShown(std::function<bool(W*)> ready, std::function<void(W*)> action)
+std::unique_ptr<QTimer> WhenShown(std::function<bool(W*)> ready, std::function<void(W*)> action)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, ready, action] {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, ready, action] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* w = qobject_cast<W*>(widget);
             if (w && w->isVisible() && ready(w)) {
-                timer->stop();
-                timer->deleteLater();
+                t->stop();
                 action(w);
                 return;
             }
         }
     });
-    timer->start(50);
+    t->start(50);
+    return timer;
 }
 
 class BrowserWindow : public ::testing::Test {
@@ -174,6 +177,24 @@ TEST_F(BrowserWindow, NestingIsBounded)
               (QStringList{"1", ",-1"}));
 }
 
+TEST_F(BrowserWindow, OpenerClosedWhileItsChildIsOpen)
+{
+    open(serverUrl("plain.html"));
+    QPointer<CClientPWDlg> child;
+    // From inside the child's modal run: the opener goes first, taking the child with it.
+    const auto watch = WhenShown<CClientPWDlg>(
+        [](CClientPWDlg* w) { return w->depth() == 1; },
+        [&](CClientPWDlg* w) {
+            child = w;
+            dialog.reset();
+        });
+    dialog->view()->page()->runJavaScript("external.OpenDlg('plain.html', 300, 200)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog && child.isNull(); }, 30000));
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget* w) { return qobject_cast<CClientPWDlg*>(w) != nullptr; }));
+}
+
 TEST_F(BrowserWindow, OnSaveAsDownloadsTheServersFileByteForByte)
 {
     std::mt19937 random(7);
@@ -185,8 +206,9 @@ TEST_F(BrowserWindow, OnSaveAsDownloadsTheServersFileByteForByte)
     const QString saved = QString::fromStdString(out.file("saved"));
     ui.pathAnswers.push_back(saved);
     // The download dialog waits with "打开文件" once done; the operator returns.
-    WhenShown<CDlgDown>([](CDlgDown* d) { return d->ui().actionButton->text() == QStringLiteral("打开文件"); },
-                        [](CDlgDown* d) { d->ui().backButton->click(); });
+    const auto watch = WhenShown<CDlgDown>(
+        [](CDlgDown* d) { return d->ui().actionButton->text() == QStringLiteral("打开文件"); },
+        [](CDlgDown* d) { d->ui().backButton->click(); });
 
     open(serverUrl("plain.html"));
     EXPECT_EQ(js("external.OnSaveAs('files/报告.pdf', '报告', 'pdf')").toInt(), 1);
