@@ -26,9 +26,14 @@ inline constexpr int kWorkBufferBytes = 6724;          // 82 x 82 block maps
 inline constexpr std::size_t kFrameBufferBytes = 1310720;
 inline constexpr std::size_t kWindowBufferBytes = 409600;
 
-// Closed until Init; Open with the device; Capturing between a capture's begin and end;
-// Previewing while the preview thread runs; AutoCapturing while an automatic capture waits
-// for a finger. A busier state shows over a quieter one.
+// The session's states and what moves it between them (all in device_session.cpp):
+//   Closed        --Init-------------------------------------------> Open
+//   Open          --a capture begins (BeginCapture, every grab)------> Capturing, and back at its end
+//   Open          --the preview thread starts-----------------------> Previewing, and back when it ends
+//   any open one  --an automatic capture starts---------------------> AutoCapturing, back when it ends
+//   any           --Close (cancels automatic captures, stops the preview, waits for both)--> Closed
+// The preview and automatic capture grab through Capturing themselves; a busier state
+// shows over a quieter one.
 enum class SessionState { Closed, Open, Capturing, Previewing, AutoCapturing };
 
 // Width and height read and written together, so no reader sees half of a change.
@@ -96,7 +101,7 @@ public:
     std::atomic<FrameSize> outputSize{FrameSize{}};
     std::atomic<FrameSize> engineSize{FrameSize{}};
 
-    int qualityThreshold = 50;
+    std::atomic<int> qualityThreshold{50};  // set by the host, read by automatic captures
     std::atomic<int> algorithm{1};
 
     std::unique_ptr<ScanDevice> device;
