@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -85,11 +86,13 @@ bool SplitUrl(const std::string& url, UrlParts& parts) {
 }
 
 DownloadResult DownloadToFile(const std::string& url, const std::string& localPath, std::atomic<int>& percentage,
-                              const std::atomic<bool>& cancel, int receiveTimeoutMs) {
+                              const std::atomic<bool>& cancel, int receiveTimeoutMs, int deadlineMs) {
     DownloadResult result;
     percentage = 0;
     UrlParts parts;
     CHttpSocket http;
+    http.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs));
+    http.SetCancelFlag(&cancel);
     long requestLength = 0;
     if (SplitUrl(url, parts)) {
         http.FormatRequestHeader(parts.host.c_str(), parts.path.c_str(), requestLength);
@@ -100,6 +103,10 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& localPa
             http.SendRequest();
     }
 
+    if (cancel) {
+        result.message = "取消下载!";
+        return result;
+    }
     char lengthText[30] = {};
     bool haveLength = http.GetField("Content-Length", lengthText, sizeof lengthText) >= 0;
     long long length = 0;
@@ -127,6 +134,10 @@ DownloadResult DownloadToFile(const std::string& url, const std::string& localPa
         }
         int want = int(std::min<long long>(1024, length - received));
         int n = http.Receive(piece.data(), want);
+        if (n < 0 && cancel) {
+            result.message = "取消下载!";
+            break;
+        }
         if (n < 0) {
             result.message = "接收数据超时.";
             break;
@@ -164,14 +175,15 @@ void DownloadJob::wait() {
     if (thread_.joinable()) thread_.join();
 }
 
-void DownloadJob::start(const std::string& url, const std::string& localPath, int receiveTimeoutMs) {
+void DownloadJob::start(const std::string& url, const std::string& localPath, int receiveTimeoutMs,
+                        int deadlineMs) {
     wait();
     cancel_ = false;
     percentage_ = 0;
     result_ = {};
     running_ = true;
-    thread_ = std::thread([this, url, localPath, receiveTimeoutMs] {
-        result_ = DownloadToFile(url, localPath, percentage_, cancel_, receiveTimeoutMs);
+    thread_ = std::thread([this, url, localPath, receiveTimeoutMs, deadlineMs] {
+        result_ = DownloadToFile(url, localPath, percentage_, cancel_, receiveTimeoutMs, deadlineMs);
         running_ = false;
     });
 }

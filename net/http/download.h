@@ -20,11 +20,17 @@ struct DownloadResult {
     std::string message;  // empty on success
 };
 
+// The whole of one download may take this long; the user can cancel sooner.
+constexpr int kDownloadDeadlineMs = 30 * 60 * 1000;
+
 // Fetches the whole file (no Range) into localPath. The file is written under a
 // temporary name beside it and renamed when complete, so a failed download never
-// leaves a partial file under the final name.
+// leaves a partial file under the final name. Every wait for the server ends
+// after receiveTimeoutMs, the whole download after deadlineMs, and a cancel
+// ends it within a tenth of a second at any stage.
 DownloadResult DownloadToFile(const std::string& url, const std::string& localPath, std::atomic<int>& percentage,
-                              const std::atomic<bool>& cancel, int receiveTimeoutMs = 10000);
+                              const std::atomic<bool>& cancel, int receiveTimeoutMs = 10000,
+                              int deadlineMs = kDownloadDeadlineMs);
 
 // One download on its own thread.
 class DownloadJob {
@@ -34,7 +40,8 @@ public:
     DownloadJob(const DownloadJob&) = delete;
     DownloadJob& operator=(const DownloadJob&) = delete;
 
-    void start(const std::string& url, const std::string& localPath, int receiveTimeoutMs = 10000);
+    void start(const std::string& url, const std::string& localPath, int receiveTimeoutMs = 10000,
+               int deadlineMs = kDownloadDeadlineMs);
     void cancel() { cancel_ = true; }
     bool running() const { return running_; }
     int percentage() const { return percentage_; }

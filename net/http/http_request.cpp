@@ -22,12 +22,18 @@ std::string Lower(std::string s) {
 
 std::atomic<long> connectTimeout{60};
 std::atomic<long> stallTimeout{60};
+std::atomic<long> totalTimeout{kDefaultTotalSeconds};
+// Below this rate for the stall time a transfer counts as stalled: a server
+// sending a byte or two a second is as good as silent.
+constexpr long kLowSpeedBytesPerSecond = 64;
 
 struct Transfer {
     const HttpRequest::BodySource* body;
     const HttpRequest::ReplySink* sink;
     const std::atomic<int>* abort;
     bool abandoned = false;
+    std::size_t replied = 0;
+    bool tooLong = false;
 };
 
 int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -47,15 +53,22 @@ size_t ReadBody(char* buf, size_t size, size_t count, void* user) {
 
 size_t WriteReply(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    (*t->sink)(data, size * count);
-    return size * count;
+    std::size_t n = size * count;
+    if (n > kReplyLimit - t->replied) {
+        t->tooLong = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    t->replied += n;
+    (*t->sink)(data, n);
+    return n;
 }
 
 }  // namespace
 
-void setRequestTimeouts(long connectSeconds, long stallSeconds) {
+void setRequestTimeouts(long connectSeconds, long stallSeconds, long totalSeconds) {
     connectTimeout = connectSeconds;
     stallTimeout = stallSeconds;
+    totalTimeout = totalSeconds;
 }
 
 HttpRequest::HttpRequest(std::string agent, std::string host, unsigned port, std::string verb, std::string path)
@@ -117,18 +130,20 @@ bool HttpRequest::send(std::uint64_t contentLength, const BodySource& body, cons
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    // Time-outs of the kind the platform client keeps: a bounded connect, and a
-    // transfer that stalls for a minute is given up.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeout.load());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout.load());
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status_);
-    if (rc != CURLE_OK) error_ = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    if (transfer.tooLong)
+        error_ = "the reply is longer than " + std::to_string(kReplyLimit) + " bytes";
+    else if (rc != CURLE_OK)
+        error_ = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
     curl_slist_free_all(list);
     curl_easy_cleanup(curl);
     return rc == CURLE_OK;

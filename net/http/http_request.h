@@ -10,9 +10,15 @@
 
 namespace vz::http {
 
-// Time-outs of every request in this process: connecting, and a transfer that
-// moves no byte for stallSeconds. 60 s each unless set (tests set short ones).
-void setRequestTimeouts(long connectSeconds, long stallSeconds);
+// Time-outs of every request in this process: connecting; a transfer slower
+// than a few bytes a second for stallSeconds; and the whole request, reply
+// included, which no trickle can stretch. 60 s, 60 s and 10 minutes unless set
+// (tests set short ones).
+constexpr long kDefaultTotalSeconds = 600;
+void setRequestTimeouts(long connectSeconds, long stallSeconds, long totalSeconds = kDefaultTotalSeconds);
+
+// Replies are short texts: one larger than this ends the request as failed.
+constexpr std::size_t kReplyLimit = 4u << 20;
 
 class HttpRequest {
 public:
@@ -29,7 +35,8 @@ public:
     // waits for the reply.
     void setAbortFlag(const std::atomic<int>* flag) { abort_ = flag; }
     // Sends the request with a body of exactly contentLength bytes and passes the
-    // reply body to sink. False with errorMessage() on any failure.
+    // reply body (at most kReplyLimit bytes) to sink. True once the whole reply
+    // came, whatever its status; false with errorMessage() on any failure.
     bool send(std::uint64_t contentLength, const BodySource& body, const ReplySink& sink);
     const std::string& errorMessage() const { return error_; }
     long status() const { return status_; }

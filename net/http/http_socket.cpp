@@ -29,17 +29,45 @@ constexpr int kMaxHeaderBytes = 65536;
 
 bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
-// Waits for the event; 0 ready, 1 time-out, -1 failure. timeoutMs 0 waits forever.
-int WaitFor(int fd, short events, int timeoutMs) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int rc = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : -1);
-        if (rc < 0 && errno == EINTR) continue;
-        return rc < 0 ? -1 : rc == 0 ? 1 : 0;
+constexpr auto kCancelCheck = std::chrono::milliseconds(100);
+
+// RFC 9112: "HTTP/" DIGIT "." DIGIT SP 3DIGIT, then SP and a reason phrase of
+// visible characters, blanks and octets past ASCII. A line without the reason's
+// SP ends right after the code; many servers send it so and the reason carries nothing.
+int ParseStatusLine(std::string_view header) {
+    std::string_view line = header.substr(0, header.find("\r\n"));
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (line.size() < 12 || line.substr(0, 5) != "HTTP/" || !digit(line[5]) || line[6] != '.' || !digit(line[7]) ||
+        line[8] != ' ' || !digit(line[9]) || !digit(line[10]) || !digit(line[11]))
+        return -1;
+    if (line.size() > 12) {
+        if (line[12] != ' ') return -1;
+        for (char c : line.substr(13))
+            if ((unsigned char)c < 0x20 && c != '\t') return -1;
+        if (line.find('\x7f') != std::string_view::npos) return -1;
     }
+    return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
 }
 
 }  // namespace
+
+int CHttpSocket::waitFor(short events, int timeoutMs) const {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    auto end = timeoutMs > 0 ? now + std::chrono::milliseconds(timeoutMs) : Clock::time_point::max();
+    end = std::min(end, deadline_);
+    for (;;) {
+        if (cancel_ && *cancel_) return -1;
+        const auto left = end - Clock::now();
+        if (left <= Clock::duration::zero()) return 1;
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(std::min<Clock::duration>(left, kCancelCheck));
+        pollfd p{socket_, events, 0};
+        int rc = ::poll(&p, 1, int(slice.count()));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0) return -1;
+        if (rc > 0) return 0;
+    }
+}
 
 CHttpSocket::CHttpSocket() = default;
 
@@ -106,8 +134,7 @@ int CHttpSocket::Connect(const char* host, int port) {
     int flags = ::fcntl(socket_, F_GETFL);
     ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
     bool ok = ::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (!ok && errno == EINPROGRESS &&
-        WaitFor(socket_, POLLOUT, sendTimeoutMs_ > 0 ? sendTimeoutMs_ : kConnectTimeoutMs) == 0) {
+    if (!ok && errno == EINPROGRESS && waitFor(POLLOUT, sendTimeoutMs_ > 0 ? sendTimeoutMs_ : kConnectTimeoutMs) == 0) {
         int error = 0;
         socklen_t len = sizeof error;
         ok = ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
@@ -191,14 +218,15 @@ void CHttpSocket::readResponseHeader() {
     headerComplete_ = false;
     // The last four bytes seen, to find the end even past the kept part.
     char tail[4] = {};
-    for (int total = 0; total < kMaxHeaderBytes; ++total) {
+    for (int total = 0; total < kMaxHeaderBytes;) {
         char c;
-        ssize_t n = ::recv(socket_, &c, 1, 0);
-        if (n < 0 && errno == EINTR) {
-            --total;
+        ssize_t n = ::recv(socket_, &c, 1, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitFor(POLLIN, receiveTimeoutMs_) != 0) return;  // the header stays incomplete
             continue;
         }
-        if (n <= 0) return;  // time-out, error or closed: the header is incomplete
+        if (n <= 0) return;  // error or closed: the header is incomplete
         if (headerLength_ < kBufferSize - 1) header_[headerLength_++] = c;
         std::memmove(tail, tail + 1, 3);
         tail[3] = c;
@@ -206,6 +234,7 @@ void CHttpSocket::readResponseHeader() {
             headerComplete_ = total < kBufferSize - 1;
             return;
         }
+        ++total;
     }
 }
 
@@ -258,6 +287,7 @@ int CHttpSocket::GetField(const char* name, char* buffer, int size) {
         while (value < header.size() && (header[value] == ' ' || header[value] == '\t')) ++value;
         std::size_t end = header.find("\r\n", value);
         if (end == std::string_view::npos) end = header.size();
+        while (end > value && (header[end - 1] == ' ' || header[end - 1] == '\t')) --end;
         std::size_t n = std::min<std::size_t>(end - value, std::size_t(size - 1));
         std::memcpy(buffer, header.data() + value, n);
         buffer[n] = '\0';
@@ -268,21 +298,16 @@ int CHttpSocket::GetField(const char* name, char* buffer, int size) {
 
 int CHttpSocket::GetServerState() {
     if (!headerReceived_ || headerLength_ == 0) return -1;
-    // "HTTP/1.1 200 OK": the three digits after the protocol version.
-    const char* space = static_cast<const char*>(std::memchr(header_, ' ', std::size_t(headerLength_)));
-    if (!space || space + 4 > header_ + headerLength_) return -1;
-    if (!std::isdigit((unsigned char)space[1]) || !std::isdigit((unsigned char)space[2]) ||
-        !std::isdigit((unsigned char)space[3]))
-        return -1;
-    return (space[1] - '0') * 100 + (space[2] - '0') * 10 + (space[3] - '0');
+    return ParseStatusLine(std::string_view(header_, std::size_t(headerLength_)));
 }
 
 int CHttpSocket::Receive(char* buffer, int size) {
     if (!connected_) return 0;
     if (!buffer || size <= 0) return -1;
     for (;;) {
-        ssize_t n = ::recv(socket_, buffer, std::size_t(size), 0);
+        ssize_t n = ::recv(socket_, buffer, std::size_t(size), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(POLLIN, receiveTimeoutMs_) == 0) continue;
         if (n <= 0) {
             CloseSocket();
             return n == 0 ? 0 : -1;

@@ -4,6 +4,8 @@
 
 #include "vz_export.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -31,12 +33,20 @@ public:
     int SendRequest(const char* data = nullptr, long length = 0);
     // kind 0: receive time-out, kind 1: send time-out.
     int SetTimeout(int milliseconds, int kind = 0);
+    // Every later wait (connect, header, body) ends by this time, however the
+    // server paces its bytes.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+    // A set flag (from any thread) ends the wait under way within a tenth of a
+    // second, as a failure.
+    void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
     const char* GetResponseHeader(int& length);
     // Copies the next header line (with its LF); -1 at the end, which rewinds.
     int GetResponseLine(char* buffer, int size);
-    // Value of the named field (any case, blanks after the colon skipped), at most
-    // size-1 characters; -1 when there is no header or no such field.
+    // Value of the named field (any case, blanks around the value dropped), at
+    // most size-1 characters; -1 when there is no header or no such field.
     int GetField(const char* name, char* buffer, int size);
+    // The status code of a well-formed status line ("HTTP/1.1 200 OK", or with
+    // no reason phrase), else -1.
     int GetServerState();
     int Receive(char* buffer, int size);
     int CloseSocket();
@@ -52,6 +62,9 @@ public:
 private:
     void report(const char* text) const;
     void readResponseHeader();
+    // 0 readable or writable, 1 timed out (its own time-out or the deadline),
+    // -1 cancelled or failed.
+    int waitFor(short events, int timeoutMs) const;
 
     int socket_ = -1;
     char request_[kBufferSize] = {};
@@ -66,4 +79,6 @@ private:
     long requestLength_ = 0;
     int receiveTimeoutMs_ = 0;  // 0: none
     int sendTimeoutMs_ = 0;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* cancel_ = nullptr;
 };

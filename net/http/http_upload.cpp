@@ -244,5 +244,10 @@ bool CHttpUpload::Post(const std::string& host, const std::string& path, unsigne
     response_ += reply;
     if (response_.rfind("\xEF\xBB\xBF", 0) == 0) response_.erase(0, 3);
     progress_ = 100;
+    // The server took the whole body but refused it: its reply is kept for the caller.
+    if (status_ < 200 || status_ > 299) {
+        error_ = "HTTP status " + std::to_string(status_);
+        return false;
+    }
     return true;
 }

@@ -1,6 +1,6 @@
 // One POST of a multipart form (text fields, then files) to the web service,
 // streamed with a progress percentage and a cancel flag; the reply body is kept
-// as text. Names, values and paths are UTF-8 here and go on the wire as GBK.
+// as text. A reply whose status is not 2xx makes the post fail. Names, values and paths are UTF-8 here and go on the wire as GBK.
 #pragma once
 
 #include <atomic>
@@ -32,7 +32,8 @@ public:
     // Read after Post or Send has returned.
     const std::string& ResponseText() const { return response_; }
     const std::string& ErrorText() const { return error_; }
-    // The status code of the last reply (0 when none came).
+    // The status code of the last reply that came whole (0 when none did); a
+    // failed post with a status here was refused by the server.
     long HttpStatus() const { return status_; }
 
     std::string BuildRequestHeaders() const;

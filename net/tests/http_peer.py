@@ -16,11 +16,18 @@ DIR/<n>.req. Routes (each reply written byte for byte):
   GET /stall/N      announces N bytes, sends half, then goes quiet
   GET /drip/N       sends N bytes 1024 at a time, 50 ms apart
   GET /silent       reads the request and never answers
+  GET /headtrickle  begins a header, then sends one more byte every 0.9 s
+  GET /bodytrickle/N  announces N bytes, then sends one every 0.9 s
+  GET /raw/HEX      the bytes of HEX as the whole header, then 20 pattern bytes
   anything else     404
   POST (any path)   parses the multipart form with the standard library, writes
                     DIR/<n>.form (one line per part, hex fields) and DIR/<n>.body,
                     answers 200 with the --reply bytes (default BOM + "<OK>"),
-                    or 500 with them when the path holds "error"
+                    or 500 with them when the path holds "error", or the status
+                    NNN for a path ending in /status/NNN; these paths instead:
+  POST .../endless  a 200 reply without a length that never ends
+  POST .../trickle  a 200 reply announcing 100000 bytes sent 2 a second
+  POST .../silent   takes the body and never answers
 """
 import argparse
 import email.parser
@@ -111,8 +118,27 @@ class Handler(BaseHTTPRequestHandler):
             self.raw("HTTP/1.1 200 OK\r\nX-Pad: %s\r\nContent-Length: 100\r\n" % ("p" * 5000), pattern(100))
         elif path == "/silent":
             time.sleep(20)
+        elif path == "/headtrickle":
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nX-Pad: ")
+            self.drip(b"p", 0.9)
+        elif path.startswith("/bodytrickle/"):
+            self.raw("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n" % int(path.split("/")[2]))
+            self.drip(b"b", 0.9)
+        elif path.startswith("/raw/"):
+            self.wfile.write(bytes.fromhex(path[5:]) + pattern(20))
         else:
             self.raw("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n")
+
+    def drip(self, byte, pause, until=120):
+        """One byte per pause until the client leaves."""
+        end = time.monotonic() + until
+        try:
+            while time.monotonic() < end:
+                self.wfile.write(byte)
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            pass
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
@@ -144,8 +170,26 @@ class Handler(BaseHTTPRequestHandler):
         lines.append("defects %d" % sum(len(x.defects) for x in msg.walk()))
         with open(os.path.join(ARGS.spool, "%d.form" % n), "w") as f:
             f.write("\n".join(lines) + "\n")
+        self.close_connection = True
+        if self.path.endswith("/endless"):
+            self.raw("HTTP/1.1 200 OK\r\nConnection: close\r\n")
+            try:
+                while True:
+                    self.wfile.write(b"x" * 65536)
+            except OSError:
+                return
+        if self.path.endswith("/trickle"):
+            self.raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n")
+            self.drip(b"tt", 1.0)
+            return
+        if self.path.endswith("/silent"):
+            time.sleep(60)
+            return
         reply = bytes.fromhex(ARGS.reply)
         status = "500 Internal Server Error" if "error" in self.path else "200 OK"
+        m = re.search(r"/status/(\d{3})$", self.path)
+        if m:
+            status = m.group(1) + " Status"
         self.raw("HTTP/1.1 " + status + "\r\nContent-Length: %d\r\nConnection: close\r\n" % len(reply), reply)
         self.close_connection = True
 

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -242,6 +244,109 @@ TEST(NetDownload, CancelAndWriteFailure) {
     EXPECT_TRUE(job.result().success);
     EXPECT_EQ(job.percentage(), 100);
     EXPECT_EQ(std::filesystem::file_size(out.file("b")), 300000u);
+}
+
+std::string HexOf(const std::string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+// What the client makes of a status line and a length, as a server wrote them.
+TEST(NetHttpSocket, StatusLineAndLengthAreReadStrictly) {
+    HttpPeer peer;
+    using namespace std::string_literals;
+    struct Case {
+        std::string head;
+        int state;
+        std::string length;
+    } const cases[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n", 200, "20"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 20 \r\n\r\n", 200, "20"},
+        {"HTTP/1.1 200 OK\r\nContent-Length:\t20\t \r\n\r\n", 200, "20"},
+        {"HTTP/1.0 404 Not Found\r\nContent-Length: 20\r\n\r\n", 404, "20"},
+        {"HTTP/1.1 200\r\nContent-Length: 20\r\n\r\n", 200, "20"},  // no reason phrase
+        {"HTTP/1.1 200 \r\nContent-Length: 20\r\n\r\n", 200, "20"},  // an empty one
+        {"HTTP/1.1 20000 OK\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"HTTP/1.1 2000\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"HTTP/1.1 200\0OK\r\nContent-Length: 20\r\n\r\n"s, -1, "20"},
+        {"HTTP/1.1 200 O\x01K\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"HTTP/1.1  200 OK\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"HTTP/1.1 2x0 OK\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"XTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+        {"200 OK\r\nContent-Length: 20\r\n\r\n", -1, "20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(HexOf(c.head));
+        CHttpSocket http;
+        long length = 0;
+        http.FormatRequestHeader("127.0.0.1", ("/raw/" + HexOf(c.head)).c_str(), length);
+        ASSERT_EQ(http.Socket(), 1);
+        ASSERT_EQ(http.Connect("127.0.0.1", peer.port()), 1);
+        ASSERT_EQ(http.SetTimeout(5000, 0), 1);
+        ASSERT_EQ(http.SendRequest(), 1);
+        EXPECT_EQ(http.GetServerState(), c.state);
+        char value[30];
+        ASSERT_GE(http.GetField("Content-Length", value, sizeof value), 0);
+        EXPECT_EQ(value, c.length);
+    }
+    // A length with trailing blanks downloads; a refused status line does not.
+    TempFolder out;
+    std::atomic<int> percentage{0};
+    std::atomic<bool> cancel{false};
+    auto blank = vz::http::DownloadToFile(peer.url("/raw/" + HexOf(cases[1].head)), out.file("a"), percentage, cancel);
+    EXPECT_TRUE(blank.success) << blank.message;
+    EXPECT_TRUE(ReadFile(out.file("a")) == Pattern(20));
+    auto bad = vz::http::DownloadToFile(peer.url("/raw/" + HexOf(cases[6].head)), out.file("b"), percentage, cancel);
+    EXPECT_EQ(bad.message, "服务器文件可能已丢失.");
+}
+
+// A byte every 0.9 s restarts every receive time-out; the deadline still holds.
+TEST(NetDownload, ATrickleEndsAtTheDeadline) {
+    HttpPeer peer;
+    TempFolder out;
+    struct Case {
+        const char* path;
+        const char* message;
+    } const cases[] = {
+        {"/headtrickle", "服务器文件错误."},
+        {"/bodytrickle/1000", "接收数据超时."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::atomic<int> percentage{0};
+        std::atomic<bool> cancel{false};
+        const auto start = std::chrono::steady_clock::now();
+        auto result = vz::http::DownloadToFile(peer.url(c.path), out.file("t"), percentage, cancel, 2000, 3000);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(std::filesystem::exists(out.file("t")));
+        EXPECT_FALSE(std::filesystem::exists(out.file("t.part")));
+    }
+}
+
+TEST(NetDownload, CancelWhileTheHeaderArrivesJoinsAtOnce) {
+    HttpPeer peer;
+    TempFolder out;
+    int request = 0;
+    for (const char* path : {"/headtrickle", "/silent", "/bodytrickle/1000"}) {
+        SCOPED_TRACE(path);
+        const std::string spooled = peer.spool.file(std::to_string(++request) + ".req");
+        auto job = std::make_unique<vz::http::DownloadJob>();
+        job->start(peer.url(path), out.file("c"));
+        const auto requested = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (job->running() && std::chrono::steady_clock::now() < requested &&
+               !std::filesystem::exists(spooled))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the first bytes arrive
+        const auto cancelled = std::chrono::steady_clock::now();
+        job->cancel();
+        job->wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(1));
+        EXPECT_EQ(job->result().message, "取消下载!");
+        EXPECT_FALSE(std::filesystem::exists(out.file("c")));
+    }
 }
 
 TEST(NetDownload, SplitsUrls) {

@@ -1,3 +1,4 @@
+#include "net/http/http_request.h"
 #include "net/http/http_upload.h"
 #include "net/md5/md5.h"
 #include "net/tests/peer_process.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -149,22 +151,85 @@ TEST(NetHttpUpload, CancelStopsBeforeTheNextChunk) {
     EXPECT_LT(upload.GetProgress(), 100);
 }
 
-TEST(NetHttpUpload, ReplyIsKeptWhateverTheStatus) {
+TEST(NetHttpUpload, ReplyIsKeptAndOnlyTwoHundredsSucceed) {
     struct Case {
         std::string replyHex, path, expected;
+        long status;
     } const cases[] = {
-        {Hex("error"), "/error.asp", "error"},           // an error status is still a reply
-        {Hex(std::string("ab\0cd", 5)), "/x", "ab"},     // a NUL ends what is kept of the piece
-        {Hex("\xEF\xBB\xBF{\"errCode\":0}"), "/x", "{\"errCode\":0}"},
+        {Hex("error"), "/error.asp", "error", 500},  // a refusal still leaves its reply to read
+        {Hex("gone"), "/status/404", "gone", 404},
+        {Hex("moved"), "/status/302", "moved", 302},
+        {Hex("made"), "/status/201", "made", 201},
+        {Hex(std::string("ab\0cd", 5)), "/x", "ab", 200},  // a NUL ends what is kept of the piece
+        {Hex("\xEF\xBB\xBF{\"errCode\":0}"), "/x", "{\"errCode\":0}", 200},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         UploadPeer peer(c.replyHex);
         CHttpUpload upload;
         upload.AddField("a", "b");
-        EXPECT_TRUE(upload.Post("127.0.0.1", c.path, peer.port())) << upload.ErrorText();
+        const bool success = c.status / 100 == 2;
+        EXPECT_EQ(upload.Post("127.0.0.1", c.path, peer.port()), success) << upload.ErrorText();
+        EXPECT_EQ(upload.HttpStatus(), c.status);
         EXPECT_EQ(upload.ResponseText(), c.expected);
-        EXPECT_EQ(upload.GetProgress(), 100);
+        EXPECT_EQ(upload.ErrorText(), success ? "" : "HTTP status " + std::to_string(c.status));
+        EXPECT_EQ(upload.GetProgress(), 100) << "the whole body went";
     }
+}
+
+long PeakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Servers that would hold an upload, or its memory, for as long as they like.
+TEST(NetHttpUpload, HostileServersAreGivenUpWithinTheirDeadline) {
+    UploadPeer peer;
+    struct Case {
+        const char* path;
+        long stallSeconds, totalSeconds;
+        const char* error;
+    } const cases[] = {
+        {"/a/endless", 60, 20, "longer than"},
+        {"/a/trickle", 60, 3, "timed out"},  // two bytes a second: only the total bound ends it
+        {"/a/trickle", 2, 60, "too slow"},
+        {"/a/silent", 1, 60, "too slow"},
+    };
+    const long memoryBefore = PeakMemoryKiB();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.totalSeconds));
+        vz::http::setRequestTimeouts(5, c.stallSeconds, c.totalSeconds);
+        CHttpUpload upload;
+        upload.AddField("a", "b");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(upload.Post("127.0.0.1", c.path, peer.port()));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(std::min(c.stallSeconds, c.totalSeconds) + 5));
+        EXPECT_NE(upload.ErrorText().find(c.error), std::string::npos) << upload.ErrorText();
+        EXPECT_EQ(upload.HttpStatus(), 0);
+        EXPECT_EQ(upload.ResponseText(), "") << "no part of a reply that never came whole";
+        EXPECT_EQ(upload.GetProgress(), 0);
+    }
+    vz::http::setRequestTimeouts(60, 60);
+    EXPECT_LT(PeakMemoryKiB() - memoryBefore, long(4 * vz::http::kReplyLimit / 1024)) << "the reply is capped";
+}
+
+TEST(NetHttpUpload, CancelWhileASilentServerHoldsTheReply) {
+    UploadPeer peer;
+    CHttpUpload upload;
+    upload.AddField("a", "b");
+    bool result = true;
+    std::thread worker([&] { result = upload.Post("127.0.0.1", "/a/silent", peer.port()); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!peer.received() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto cancelled = std::chrono::steady_clock::now();
+    upload.Cancel();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(3));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(upload.ErrorText(), "取消上传");
 }
 
 }  // namespace
