@@ -67,9 +67,11 @@ void UploadJob::run()
     // Post clears the uploader's cancel flag as it starts: a cancel that came
     // before must still hold.
     const bool sent = !cancel_ && upload_.Send();
-    if (!sent) {
+    // A post refused by the server's status still carried the whole archive.
+    const bool answered = sent || upload_.HttpStatus() != 0;
+    if (!answered) {
         outcome_.message = cancel_ ? std::string("取消上传") : upload_.ErrorText();
-    } else if (uploadConfirmed(upload_.HttpStatus(), upload_.ResponseText())) {
+    } else if (sent && uploadConfirmed(upload_.HttpStatus(), upload_.ResponseText())) {
         outcome_.confirmed = true;
     } else {
         outcome_.message = "上传完成，但是服务端出现错误!";
