@@ -78,11 +78,7 @@ VZ_EXPORT int VZ_CALL ZEVA_SetDefaultAttr(int ch, const unsigned char* block, in
     if (!d.device->writeRequest(kRequestDefaultAttributes, which != 0 ? 1 : 0, 0, block, kDefaultBlockBytes))
         return fail(LIVESCAN_ERROR_DEVICE_ACCESS);
     vz::LockGuard guard(d.attributeLock);
-    ScanImageAttrib& current = d.attributes.current;
-    current.brightness = block[8];
-    current.contrast = block[9];
-    current.exposure = block[10];
-    current.frameRate = block[12];
+    d.attributes.current = attributesFromBlock(block);
     return LIVESCAN_SUCCESS;
 }
 
