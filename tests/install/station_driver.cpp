@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -63,6 +66,14 @@ void step()
     } else if (stage == 3) {
         std::printf("station driver: saved \"%s\"\n", edit("folderNameEdit")->text().toUtf8().constData());
         std::fflush(stdout);
+        // For a look at the station as installed.
+        if (const char* shot = std::getenv("STATION_SCREENSHOT")) {
+            main->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("_top.png"));
+            if (auto* scroll = main->findChild<QScrollArea*>()) {
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                main->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral("_bottom.png"));
+            }
+        }
         stage = 4;
         main->close();
     }
