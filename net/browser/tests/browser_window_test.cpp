@@ -317,6 +317,16 @@ TEST_F(BrowserWindow, RedirectToAnotherOriginGetsNoBridge)
     EXPECT_EQ(js("window.bridged").toBool(), true);
 }
 
+TEST_F(BrowserWindow, FramesGetNoBridgeWhateverTheirOrigin)
+{
+    for (const QString& inner : {otherUrl("plain.html"), serverUrl("plain.html")}) {
+        open(serverUrl("frame.html?src=" + QUrl::toPercentEncoding(inner)));
+        EXPECT_TRUE(js("!!window.external.GetUserId").toBool()) << "the page around the frame has it";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return js("window.frameReports.length").toInt() > 0; }, 10000));
+        EXPECT_EQ(js("window.frameReports.join(',')").toString(), "false") << inner.toStdString();
+    }
+}
+
 TEST_F(BrowserWindow, PageButtonsEndTheWindow)
 {
     open(serverUrl("plain.html"));
