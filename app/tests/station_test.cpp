@@ -14,6 +14,8 @@
 #include "ui_main_window.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -318,6 +320,18 @@ TEST(AppStationLanguage, QtsOwnButtonsAreChineseWhenTheSystemIsAndTheQuestionDef
     if (const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR"))
         EXPECT_TRUE(box.grab().save(QString::fromLocal8Bit(out) + "/question_zh_CN.png"));
     box.close();
+
+    QFileDialog chooser(nullptr, QStringLiteral("图像保存到..."));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    auto* lookIn = chooser.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_FALSE(lookIn->text().contains(QStringLiteral("Look in"))) << lookIn->text().toStdString();
+    if (const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR"))
+        EXPECT_TRUE(chooser.grab().save(QString::fromLocal8Bit(out) + "/folder_chooser_zh_CN.png"));
+    chooser.close();
 
     // The desktop's question: Enter answers No.
     QtUiServices desktop;
