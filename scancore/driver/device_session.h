@@ -7,6 +7,7 @@
 #include "scancore/driver/capture_engine.h"
 #include "scancore/driver/distortion.h"
 #include "scancore/driver/post_process.h"
+#include "scancore/driver/preview_state.h"
 #include "scancore/driver/process_count.h"
 #include "scancore/driver/scan_device.h"
 
@@ -139,7 +140,8 @@ public:
     std::int64_t lastProbeMs = 0;
     ProcessCount processCount;
 
-    // Preview and automatic capture hooks.
+    // The preview thread, and the host's preview and automatic capture hooks.
+    PreviewState preview;
     LIVESCAN_BeginVideoProc beginVideo = nullptr;
     LIVESCAN_EndVideoProc endVideo = nullptr;
     Rect autoCaptureRect{};

@@ -17,35 +17,9 @@
 namespace scancore {
 namespace {
 
-struct Preview {
-    std::mutex control;  // starting and stopping the thread
-    std::unique_ptr<vz::Thread> thread;
-    std::vector<std::unique_ptr<vz::Thread>> retired;  // asked to stop from their own thread
+using Preview = PreviewState;
 
-    std::mutex state;  // what the thread draws into, and with which colours
-    VzWindowId window = VZ_NO_WINDOW;
-    bool hasTarget = false;
-    ScanVideoRect target{};
-    vz::Palette palette = vz::greyPalette();
-
-    // Frames handed to a waiting automatic capture.
-    std::mutex frameMutex;
-    std::condition_variable frameArrived;
-    std::uint64_t frameNumber = 0;
-    std::vector<std::uint8_t> frame;
-    int frameWidth = 0, frameHeight = 0;
-    std::atomic<int> waiters{0};
-
-    // The pause after a failed grab, which a stop request ends at once.
-    std::mutex pauseMutex;
-    std::condition_variable_any pause;
-};
-
-// Never destroyed: the library's unload still stops the preview through it.
-Preview& preview() {
-    static Preview* instance = new Preview;
-    return *instance;
-}
+Preview& preview() { return session().preview; }
 
 thread_local bool onPreviewThread = false;
 
