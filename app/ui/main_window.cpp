@@ -374,9 +374,15 @@ void CFingerDlg::showRecord(const PersonRecord& r, const QString& folderName)
     ui_->folderNameEdit->setText(folderName);
     ui_->nameEdit->setText(q(r[PersonKey::Name]));
     // Nothing of the person shown before may stay: what the record lacks shows blank.
-    ui_->sexCombo->setCurrentIndex(ui_->sexCombo->findText(q(r[PersonKey::Sex])));
-    ui_->birthdayEdit->setDate(blankBirthday_);
-    ui_->graduationDateEdit->setDate(blankGraduationDate_);
+    // A text that is there but no sex or date of ours leaves the control as it was.
+    if (r[PersonKey::Sex].empty())
+        ui_->sexCombo->setCurrentIndex(-1);
+    else if (const int sex = ui_->sexCombo->findText(q(r[PersonKey::Sex])); sex >= 0)
+        ui_->sexCombo->setCurrentIndex(sex);
+    if (r[PersonKey::Birthday].empty())
+        ui_->birthdayEdit->setDate(blankBirthday_);
+    if (r[PersonKey::GraduationDate].empty())
+        ui_->graduationDateEdit->setDate(blankGraduationDate_);
     setDateFromText(ui_->birthdayEdit, r[PersonKey::Birthday]);
     setDateFromText(ui_->captureDateEdit, r[PersonKey::CaptureDate]);
     setDateFromText(ui_->graduationDateEdit, r[PersonKey::GraduationDate]);
