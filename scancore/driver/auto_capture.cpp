@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 namespace scancore {
@@ -85,7 +86,10 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
     result.width = width;
     result.height = height;
 
-    const std::int64_t startMs = vz::steadyMilliseconds();
+    // The time-out is measured at full precision: whole milliseconds could end it up to
+    // one millisecond before the caller's time is up.
+    const auto start = std::chrono::steady_clock::now();
+    const auto timeout = std::chrono::milliseconds(std::max(0, timeoutMs));
     FingerTrack track;
     for (bool first = true;; first = false) {
         if (!first)
@@ -95,7 +99,7 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
             return result;
         }
         const std::int64_t nowMs = vz::steadyMilliseconds();
-        if (timeoutMs >= 0 && nowMs - startMs >= timeoutMs) {
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() - start >= timeout) {
             result.code = track.counted ? LIVESCAN_SUCCESS : LIVESCAN_ERROR_AUTO_TIMEOUT;
             return result;
         }

@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace scantest;
 using Clock = std::chrono::steady_clock;
@@ -137,7 +140,10 @@ TEST_F(AutoCapture, ThresholdTimeOutAndCancel) {
 
 TEST_F(AutoCapture, LiftedFingerEndsTheCaptureWithItsBestFrame) {
     showPicture(finger_);
-    const std::string file = (std::filesystem::temp_directory_path() / "scancore-auto-capture.bmp").string();
+    // One file per process: other runs of this test may share the temporary folder.
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("scancore-auto-capture-" + std::to_string(getpid()) + ".bmp"))
+            .string();
     std::remove(file.c_str());
     int quality = 0;
     auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCapture(0, file.c_str(), 1, &quality); });

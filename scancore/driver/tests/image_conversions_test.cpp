@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/testing/sample_prints.h"
 
@@ -151,7 +154,8 @@ TEST_F(Conversions, RawToBmpAndBmpToRawRefuse) {
 }
 
 TEST_F(Conversions, SaveToFileWritesBitmapsAsTheyAreAndRawRowsAsBitmaps) {
-    const auto folder = std::filesystem::temp_directory_path() / "scancore-save-test";
+    // One folder per process: other runs of this test may share the temporary folder.
+    const auto folder = std::filesystem::temp_directory_path() / ("scancore-save-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string asIs = (folder / "as_is.bmp").string(), fromRaw = (folder / "raw.bmp").string();
 
