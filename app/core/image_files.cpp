@@ -1,6 +1,7 @@
 #include "app/core/image_files.h"
 
-#include <cstdio>
+#include "platform/atomic_file.h"
+
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -48,12 +49,8 @@ std::int64_t ImageFileData::save(const fs::path& file) const
 {
     if (bytes_.empty())
         return 0;
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
-        return 0;
-    const std::size_t written = std::fwrite(bytes_.data(), 1, bytes_.size(), out);
-    const bool closed = std::fclose(out) == 0;
-    return closed ? static_cast<std::int64_t>(written) : 0;
+    const std::string_view data(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
+    return writeFileAtomically(file, data) ? static_cast<std::int64_t>(bytes_.size()) : 0;
 }
 
 std::int32_t ImageFileData::field(std::size_t offset) const
@@ -91,11 +88,7 @@ bool rotateBmp180(const fs::path& source, const fs::path& destination)
         for (std::size_t j = 0; j < static_cast<std::size_t>(width); ++j)
             dst[i * stride + j] = src[(rows - 1 - i) * stride + (width - 1 - j)];
 
-    std::FILE* f = std::fopen(destination.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFileAtomically(destination, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 } // namespace vz::app

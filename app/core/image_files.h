@@ -16,7 +16,8 @@ public:
     // Reads the whole file. -1 when it cannot be opened (or is too large), else 0;
     // a short read also leaves the data empty. The data is emptied first.
     int load(const std::filesystem::path& file);
-    // Writes the bytes to `file`; the number written, 0 when empty or not writable.
+    // Replaces `file` with the bytes, whole or not at all; the number written, 0
+    // when empty or not writable (the old file then stays as it was).
     std::int64_t save(const std::filesystem::path& file) const;
     void clear() { bytes_.clear(); }
 
@@ -33,7 +34,8 @@ private:
 
 // Writes `source` (an 8-bit BMP with a 256-entry palette) turned by 180 degrees to
 // `destination`, which may be the same file. Anything else, an unreadable source or
-// an uncreatable destination leaves the destination as it was. False then.
+// an uncreatable destination leaves the destination as it was. False then, also
+// when the write fails part-way: the destination is replaced whole or not at all.
 bool rotateBmp180(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 } // namespace vz::app

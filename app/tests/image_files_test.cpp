@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace vz::app {
@@ -85,6 +90,35 @@ TEST(AppImageFileData, MissingFileAfterAValidOneLeavesItEmpty)
     EXPECT_EQ(data.save(dir / "copy.bmp"), 0);
     EXPECT_FALSE(fs::exists(dir / "copy.bmp"));
     EXPECT_EQ(data.load(dir.path()), -1) << "a folder is not an image";
+}
+
+// Writes that fail past 40 KB, as on a disk that fills during the save: the old
+// image stays whole and nothing else is left in the folder.
+TEST(AppImageFileData, AFailedWriteLeavesTheOldImageWhole)
+{
+    TempFolder dir;
+    const auto old = testing::greyBmp(100, 100);
+    const auto bigger = testing::greyBmp(300, 300);
+    writeBytes(dir / "a.bmp", old);
+    writeBytes(dir / "big.bmp", bigger);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40 * 1024, 40 * 1024};
+        ImageFileData data;
+        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && data.load(dir / "big.bmp") == 0 &&
+                             data.save(dir / "a.bmp") == 0 && !rotateBmp180(dir / "big.bmp", dir / "a.bmp");
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(dir / "a.bmp"), old);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "big.bmp"}));
 }
 
 TEST(AppStaticPicture, DrawsFramedAndStretchedInsideTheFrame)
