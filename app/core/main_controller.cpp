@@ -3,12 +3,10 @@
 #include "app/core/capture_areas.h"
 #include "app/core/record_files.h"
 #include "capture/capture_dialog_factory.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/uiservices.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -393,12 +391,9 @@ void MainController::editNote(const QString& noteName)
     if (!edited)
         return;
     const std::string gbk = utf8ToGbk(edited->toStdString());
-    // A person's note: readable by this user only, whatever the umask.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::write(fd, gbk.data(), gbk.size()) == static_cast<ssize_t>(gbk.size());
-    if (fd >= 0 && ::close(fd) != 0)
-        written = false;
-    if (!written)
+    // A person's note: readable by this user only, whatever the umask; a failed
+    // save keeps the old note.
+    if (!writeFileAtomically(file, gbk, nullptr, 0600))
         warn(QStringLiteral("保存失败!") + q(file));
     keepRecordPrivate(currentRecordFolder_);
 }
