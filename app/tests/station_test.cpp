@@ -65,6 +65,7 @@ TEST(AppStationPrivacy, RecordFoldersAre0700AndTheirFiles0600WhateverTheUmask)
         fs::create_directories(dir / "program");
         fs::create_directories(dir / "work");
         fs::create_directories(dir / "config");
+        fs::create_directories(dir / "data");
         AppSettings settings;
         settings.setProgramFolder(dir / "program");
         settings.setUserFolders(dir / "config", dir / "data");
