@@ -177,6 +177,9 @@ bool CFingerDlg::initialise()
     setupWindowImages();
     if (QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
+        // A screen smaller than the window: the window manager fits it, title bar and all.
+        if (width() > area.width() || height() - 100 > area.height())
+            setWindowState(windowState() | Qt::WindowMaximized);
         setGeometry(area.x(), area.y(), std::min(width(), area.width()),
                     std::min(height() - 100, area.height()));
     }
