@@ -7,6 +7,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/qt_translations.h"
 #include "capture/relay/relay_binding.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/uiservices.h"
 
@@ -85,6 +86,12 @@ int startProgram(const StartupSteps& steps)
     const auto work = workFolder(&error);
     if (!work) {
         showStartError(QStringLiteral("无法使用工作目录!\n"), error);
+        return 1;
+    }
+    // A second instance would share the work folder and clear the first one's capture.
+    const InstanceLock instance(*work);
+    if (!instance.held()) {
+        showStartError(QStringLiteral("程序已经在运行!\n"), instance.error());
         return 1;
     }
     MainController controller(settings, *work);
