@@ -193,6 +193,35 @@ TEST(AppStartup, OkRunsTheMainWindowWithTheUsersSettingsAndRecords)
     vz::setProgramFolderForTesting({});
 }
 
+TEST(AppStartup, ASecondInstanceSaysSoAndEndsWithoutTouchingTheWorkFolder)
+{
+    vz::test::TempHome home;
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    vz::testing::RecordingUiServices ui;
+    int mainWindows = 0;
+    StartupSteps second;
+    second.login = [] { return true; };
+    second.mainWindow = [&](MainController&) { return ++mainWindows, 0; };
+    StartupSteps steps = second;
+    steps.mainWindow = [&](MainController&) {
+        ++mainWindows;
+        // The running instance's capture, not yet copied into a record.
+        const auto work = vz::workFolder();
+        vz::test::writeBytes(*work / "右手拇指_a.bmp", "capture");
+        EXPECT_EQ(startProgram(second), 1) << "a second start while this one runs";
+        EXPECT_EQ(vz::test::readBytes(*work / "右手拇指_a.bmp"), "capture");
+        return 0;
+    };
+    EXPECT_EQ(startProgram(steps), 0);
+    EXPECT_EQ(mainWindows, 1);
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("程序已经在运行!"))) << ui.messages()[0].toStdString();
+    EXPECT_EQ(startProgram(second), 0) << "free again once the first has ended";
+    EXPECT_EQ(mainWindows, 2);
+    vz::setProgramFolderForTesting({});
+}
+
 TEST(AppStartup, TheShippedSettingsFileSeedsTheUsersOnceAndIsNotCopiedAgain)
 {
     vz::test::TempHome home;
