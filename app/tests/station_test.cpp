@@ -5,7 +5,12 @@
 #include "app/core/record_files.h"
 #include "app/tests/fake_view.h"
 #include "app/tests/test_support.h"
+#include "app/ui/about_dialog.h"
 #include "app/ui/main_window.h"
+#include "app/ui/password_dialog.h"
+#include "app/ui/report_dialog.h"
+#include "app/ui/settings_dialog.h"
+#include "app/ui/text_dialog.h"
 #include "app/ui/qt_translations.h"
 #include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
@@ -300,6 +305,24 @@ TEST_F(AppStationWindowTest, TheWindowFitsTheScreenAndEveryButtonCanBeReached)
                                  .arg(window->screen()->geometry().width())
                                  .arg(window->screen()->geometry().height());
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(out) + name));
+    }
+}
+
+TEST_F(AppStationWindowTest, TheProgramsOwnDialogsFitTheScreen)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    CDlgPara settingsDialog(settings, window.get());
+    CDlgPwdEdit password(window.get(), dir / "pwd.ds");
+    CDlgDes note(QStringLiteral("性格特点"), QStringLiteral("性格开朗。"), window.get());
+    CAboutDlg about(window.get());
+    CDlgBaogao report(QStringLiteral("甲"), QString::fromStdString((dir / "records" / "默认" / "202401010001 甲").string()),
+                      window.get(), dir / "program");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&settingsDialog, &password, &note, &about, &report}) {
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_LE(dialog->frameGeometry().width(), screen.width()) << dialog->metaObject()->className();
+        EXPECT_LE(dialog->frameGeometry().height(), screen.height()) << dialog->metaObject()->className();
+        dialog->close();
     }
 }
 
