@@ -27,9 +27,10 @@ constexpr int kConnectTimeoutMs = 30000;
 // so that the body starts where it should; beyond this the reply is refused.
 constexpr int kMaxHeaderBytes = 65536;
 
-bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
-
+// How often a wait looks at the cancel flag.
 constexpr auto kCancelCheck = std::chrono::milliseconds(100);
+
+bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 // RFC 9112: "HTTP/" DIGIT "." DIGIT SP 3DIGIT, then SP and a reason phrase of
 // visible characters, blanks and octets past ASCII. A line without the reason's
@@ -43,8 +44,7 @@ int ParseStatusLine(std::string_view header) {
     if (line.size() > 12) {
         if (line[12] != ' ') return -1;
         for (char c : line.substr(13))
-            if ((unsigned char)c < 0x20 && c != '\t') return -1;
-        if (line.find('\x7f') != std::string_view::npos) return -1;
+            if (((unsigned char)c < 0x20 && c != '\t') || c == '\x7f') return -1;
     }
     return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
 }
