@@ -133,7 +133,8 @@ bool HttpRequest::send(std::uint64_t contentLength, const BodySource& body, cons
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connectTimeout.load());
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout.load());
+    const auto bodySeconds = long(contentLength / kSlowestUplinkBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalTimeout.load() + bodySeconds);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

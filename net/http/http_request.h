@@ -12,9 +12,11 @@ namespace vz::http {
 
 // Time-outs of every request in this process: connecting; a transfer slower
 // than a few bytes a second for stallSeconds; and the whole request, reply
-// included, which no trickle can stretch. 60 s, 60 s and 10 minutes unless set
+// included, which no trickle can stretch: totalSeconds plus the time the body
+// takes at the slowest uplink we serve. 60 s, 60 s and 2 minutes unless set
 // (tests set short ones).
-constexpr long kDefaultTotalSeconds = 600;
+constexpr long kDefaultTotalSeconds = 120;
+constexpr std::uint64_t kSlowestUplinkBytesPerSecond = 16 * 1024;
 void setRequestTimeouts(long connectSeconds, long stallSeconds, long totalSeconds = kDefaultTotalSeconds);
 
 // Replies are short texts: one larger than this ends the request as failed.
