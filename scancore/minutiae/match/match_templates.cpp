@@ -76,7 +76,7 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     if (back.score >= T) return run.Return(back.score);
     if (c == 2 && back.score >= T / 2) return run.Return(2 * back.score);
     const int best = std::max(r.score, back.score);
-    if (back.bestWeight <= 900) return run.Return(best);
+    if (back.bestWeight <= 100) return run.Return(best);
     p = p0;
     q = q0;
     const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);

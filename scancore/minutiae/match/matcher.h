@@ -44,6 +44,7 @@ const char* MatchStageName(MatchStage stage);
 // What one attempt saw, for diagnosis.
 struct AttemptTrace {
     bool align = false, prealigned = false;
+    int preAgree = 0, preGrid = 0, preRotation = 0, preOverlap = 0, preTx = 0, preTy = 0;  // the singular-point alignment tried
     MatchStage stage = MatchStage::NoPairs;
     int g = 0, h = 0, pairMatches = 0, rotation = 0, tx = 0, ty = 0;
     int R = 0, I = 0, A = 0, V = 0, J = 0, f = 0, matched = 0, smaller = 0;

@@ -326,10 +326,10 @@ int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
 }
 
 // Singular-point pre-alignment: the alignment of p onto q under which most minutiae
-// agree, or none.
-bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
+// agree, and how many do (0: none).
+int SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
     const int np = std::min<int>(p.singularCount, 2), nq = std::min<int>(q.singularCount, 2);
-    if (np == 0 || nq == 0) return false;
+    if (np == 0 || nq == 0) return 0;
     Alignment tries[2];
     int tried = 0;
     auto pointToPoint = [&](const SingularPoint& a, const SingularPoint& b) {
@@ -361,7 +361,7 @@ bool SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignm
         const int agree = AgreeingMinutiae(moved, q, 10, 7, false);
         if (agree > best) { best = agree; out = al; }
     }
-    return best > 0;
+    return best;
 }
 
 }  // namespace
@@ -394,10 +394,20 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     BuildReference(q, reference);
     if (align && gridsComparable) {
         Alignment pre;
-        if (SingularPreAlignment(p, q, pre)) {
+        if (const int agree = SingularPreAlignment(p, q, pre)) {
             std::uint8_t grid[kGridCells];
             AlignGrid(p, pre, grid);
-            if (GridSimilarity(grid, q.grid, cells, 30, 5) > 80) {
+            const int similarity = GridSimilarity(grid, q.grid, cells, 30, 5);
+            if (trace) {
+                trace->preAgree = agree;
+                trace->preGrid = similarity;
+                trace->preRotation = pre.rotation;
+                trace->preOverlap = 0;
+                for (int i = 0; i < cells; ++i) trace->preOverlap += grid[i] < 120 && q.grid[i] < 120;
+                trace->preTx = pre.tx;
+                trace->preTy = pre.ty;
+            }
+            if (similarity > 80) {
                 AlignRecord(p, pre);
                 total = Compose(total, pre);
                 if (trace) trace->prealigned = true;

@@ -2,6 +2,7 @@
 // of both records agrees, and do the records then lose enough minutiae outside their
 // common area to explain a weak pair match?
 #include <algorithm>
+#include <iterator>
 
 #include "scancore/minutiae/common/direction.h"
 #include "scancore/minutiae/match/matcher.h"
@@ -33,6 +34,99 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
     r.minutiaCount = static_cast<std::uint8_t>(n);
 }
 
+constexpr int kMinAgreeing = 5;
+constexpr int kNeighboursAgreeing = 3;
+constexpr int kAnchors = 24;
+
+// The minutiae of a record by 16-pixel bucket, to find partners near a point quickly.
+class MinutiaBuckets {
+public:
+    explicit MinutiaBuckets(const FeatureRecord& r) {
+        int fill[kBuckets + 1] = {};
+        const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+        for (int i = 0; i < n; ++i) ++fill[Bucket(r.minutiae[i].x, r.minutiae[i].y) + 1];
+        for (int b = 0; b < kBuckets; ++b) fill[b + 1] += fill[b];
+        std::copy(fill, fill + kBuckets + 1, start_);
+        for (int i = 0; i < n; ++i) {
+            const MinutiaRecord& m = r.minutiae[i];
+            entry_[fill[Bucket(m.x, m.y)]++] = {m.x, m.y, m.angle};
+        }
+        // Which 4-pixel cells have a minutia within reach, at most: most points asked
+        // about have none, and this answers them with one bit.
+        std::fill(std::begin(reached_), std::end(reached_), std::uint64_t{0});
+        for (int i = 0; i < n; ++i) {
+            const MinutiaRecord& m = r.minutiae[i];
+            const int x0 = PresenceCell(m.x - kReach), x1 = PresenceCell(m.x + kReach);
+            const int y0 = PresenceCell(m.y - kReach), y1 = PresenceCell(m.y + kReach);
+            std::uint64_t row[2] = {};
+            for (int x = x0; x <= x1; ++x) row[x >> 6] |= std::uint64_t{1} << (x & 63);
+            for (int y = y0; y <= y1; ++y) {
+                reached_[2 * y] |= row[0];
+                reached_[2 * y + 1] |= row[1];
+            }
+        }
+    }
+    // A minutia within 12 pixels and 12 units of the point.
+    bool Near(int x, int y, int angle) const {
+        const int px = PresenceCell(x), py = PresenceCell(y);
+        if (!((reached_[2 * py + (px >> 6)] >> (px & 63)) & 1u)) return false;
+        const int bx0 = Clamp((x - kReach) >> kShift), bx1 = Clamp((x + kReach) >> kShift);
+        const int by0 = Clamp((y - kReach) >> kShift), by1 = Clamp((y + kReach) >> kShift);
+        for (int by = by0; by <= by1; ++by) {
+            // The buckets of one row lie next to each other.
+            const int from = start_[by * kSide + bx0], to = start_[by * kSide + bx1 + 1];
+            for (int k = from; k < to; ++k) {
+                const Entry& e = entry_[k];
+                const int dx = e.x - x, dy = e.y - y;
+                int da = std::abs(e.angle - angle);
+                da = da > kHalfTurn ? kTurn - da : da;
+                if (dx * dx + dy * dy <= kReach * kReach && da <= kReach) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::int16_t x, y;
+        int angle;
+    };
+    static constexpr int kReach = 12, kShift = 4, kSide = 32, kBuckets = kSide * kSide;  // 512 pixels a side, the rest at the edges
+    static int Clamp(int b) { return std::clamp(b, 0, kSide - 1); }
+    static int Bucket(int x, int y) { return Clamp(y >> kShift) * kSide + Clamp(x >> kShift); }
+    // 128 cells of 4 pixels a side from -6; points beyond count as near, for the buckets to settle.
+    static int PresenceCell(int v) { return std::clamp((v + 6) >> 2, 0, 127); }
+    int start_[kBuckets + 1];
+    Entry entry_[kMaxMinutiae];
+    std::uint64_t reached_[2 * 128];
+};
+
+// For each minutia, its nearest others (at least 8 pixels away): laid on a partner, a true
+// alignment lays most of these on theirs too.
+constexpr int kNeighbours = 4;
+void NearestNeighbours(const FeatureRecord& r, int anchors, std::uint8_t (*out)[kNeighbours], int* counts) {
+    const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+    for (int a = 0; a < anchors; ++a) {
+        int best[kNeighbours], d2[kNeighbours], found = 0;
+        for (int b = 0; b < n; ++b) {
+            const int dx = r.minutiae[b].x - r.minutiae[a].x, dy = r.minutiae[b].y - r.minutiae[a].y, d = dx * dx + dy * dy;
+            if (b == a || d < 64) continue;
+            int at = found < kNeighbours ? found++ : kNeighbours;
+            if (at == kNeighbours && d >= d2[kNeighbours - 1]) continue;
+            if (at == kNeighbours) at = kNeighbours - 1;
+            while (at > 0 && d2[at - 1] > d) {
+                best[at] = best[at - 1];
+                d2[at] = d2[at - 1];
+                --at;
+            }
+            best[at] = b;
+            d2[at] = d;
+        }
+        for (int k = 0; k < found; ++k) out[a][k] = static_cast<std::uint8_t>(best[k]);
+        counts[a] = found;
+    }
+}
+
 }  // namespace
 
 bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
@@ -43,32 +137,95 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     MeanPosition(p, cx, cy);
     std::uint8_t grid[kGridCells];
     OrientedCells oriented;
-    ListOrientedCells(q.grid, q.gridCols, q.gridRows, oriented);
-    int bestSimilarity = -1, candidates = 0;
-    Alignment best;
-    for (int a = 0; a < p.minutiaCount && candidates < 2000; ++a) {
-        for (int b = 0; b < q.minutiaCount && candidates < 2000; ++b) {
-            const MinutiaRecord &ma = p.minutiae[a], &mb = q.minutiae[b];
-            const int rot = WrapDirection(mb.angle - ma.angle);
-            if (rot >= 41 && rot <= 199) continue;
+    bool cellsListed = false;  // only once an alignment passes the minutiae screen
+    const MinutiaBuckets partners(q);
+    std::uint8_t neighbours[kMaxMinutiae][kNeighbours];
+    int neighbourCount[kMaxMinutiae] = {};
+    const int anchors = std::min<int>(p.minutiaCount, kAnchors), anchorsQ = std::min<int>(q.minutiaCount, kAnchors);
+    NearestNeighbours(p, anchors, neighbours, neighbourCount);
+    // The candidates of the most similar grids; of those, the one under which most
+    // minutiae agree is the alignment (the grids alone tell a shift along the ridges badly).
+    struct Candidate {
+        int similarity;
+        Alignment alignment;
+    };
+    constexpr int kShortlist = 6;
+    Candidate shortlist[kShortlist];
+    int listed = 0, candidates = 0;
+    const DirectionTables& tables = Tables();
+    // Anchors among the minutiae the extractor ranked first: one true pair is enough.
+    for (int a = 0; a < anchors && candidates < 2000; ++a) {
+        const MinutiaRecord& ma = p.minutiae[a];
+        // The neighbours as offsets from the anchor: laid on b, a neighbour lands at b
+        // plus its turned offset.
+        int offsetX[kNeighbours], offsetY[kNeighbours], angle[kNeighbours];
+        for (int k = 0; k < neighbourCount[a]; ++k) {
+            const MinutiaRecord& m = p.minutiae[neighbours[a][k]];
+            offsetX[k] = m.x - ma.x;
+            offsetY[k] = m.y - ma.y;
+            angle[k] = m.angle;
+        }
+        for (int b = 0; b < anchorsQ && candidates < 2000; ++b) {
+            const MinutiaRecord& mb = q.minutiae[b];
             if (std::abs(ma.orientationSpread - mb.orientationSpread) > 10) continue;
+            const int turn = mb.angle - ma.angle;  // angles are below 240
+            const int rot = turn < 0 ? turn + kTurn : turn;
+            if (rot >= 41 && rot <= 199) continue;
+            // Most single-minutia alignments are wrong, and the minutiae next to the anchor
+            // tell so at far less cost than the grids.
+            const long c = tables.cos[rot], s = tables.sin[rot];
+            int agreeing = 0;
+            for (int k = 0; k < neighbourCount[a] && agreeing + neighbourCount[a] - k >= kNeighboursAgreeing; ++k) {
+                const int nx = mb.x + static_cast<int>((offsetX[k] * c - offsetY[k] * s + 8192) >> 14);
+                const int ny = mb.y + static_cast<int>((offsetX[k] * s + offsetY[k] * c + 8192) >> 14);
+                const int turned = angle[k] + rot;
+                agreeing += partners.Near(nx, ny, turned >= kTurn ? turned - kTurn : turned);
+            }
+            if (agreeing < kNeighboursAgreeing) continue;
             Alignment al{rot, cx, cy, 0, 0};
             int ax, ay;
             AlignPoint(al, ma.x, ma.y, ax, ay);
             al.tx = mb.x - ax;
             al.ty = mb.y - ay;
             if (std::abs(al.tx) >= 500 || std::abs(al.ty) >= 500) continue;
-            const int sim = AlignedGridSimilarity(p, al, oriented, 30, 6, 70);
-            if (sim < 70) continue;
+            // Only an alignment that would enter the shortlist needs its exact figure.
+            const int bar = listed < kShortlist ? 70 : std::max(70, shortlist[kShortlist - 1].similarity + 1);
+            if (!cellsListed) {
+                ListOrientedCells(q.grid, q.gridCols, q.gridRows, oriented);
+                cellsListed = true;
+            }
+            const int sim = AlignedGridSimilarity(p, al, oriented, 30, 6, bar);
+            if (sim < bar) continue;
             ++candidates;
-            if (sim > bestSimilarity) { bestSimilarity = sim; best = al; }
+            int at = std::min(listed, kShortlist - 1);
+            while (at > 0 && shortlist[at - 1].similarity < sim) {
+                shortlist[at] = shortlist[at - 1];
+                --at;
+            }
+            shortlist[at] = {sim, al};
+            listed = std::min(listed + 1, kShortlist);
         }
     }
-    if (bestSimilarity < 0 || (best.rotation >= 41 && best.rotation <= 199)) return false;
+    if (listed == 0) return false;
+    Alignment best = shortlist[0].alignment;
+    int bestAgree = -1;
+    FeatureRecord moved;
+    for (int k = 0; k < listed; ++k) {
+        moved = p;
+        AlignRecord(moved, shortlist[k].alignment);
+        const int agree = AgreeingMinutiae(moved, q, 12, 12, false);
+        if (agree > bestAgree) {
+            bestAgree = agree;
+            best = shortlist[k].alignment;
+        }
+    }
+    // The minutia laid on its partner and hardly another: no alignment worth a pair match.
+    if (bestAgree < kMinAgreeing) return false;
+    if (best.rotation >= 41 && best.rotation <= 199) return false;
     AlignGrid(p, best, grid);
     bool common[kGridCells];
     for (int i = 0; i < cells; ++i) common[i] = grid[i] < 120 && q.grid[i] < 120;
-    FeatureRecord moved = p;
+    moved = p;
     AlignRecord(moved, best);
     const int lostP = p.minutiaCount - InCommon(moved, common), lostQ = q.minutiaCount - InCommon(q, common);
     const bool first = (p.minutiaCount <= 40 && q.minutiaCount <= 40) || lostP > 3 || lostQ > 3;

@@ -96,6 +96,30 @@ void editedTemplates(Input in) {
     checkScore(edited, edited);
 }
 
+// An older short-array template (words: count, two values, a spare word, then x, y,
+// angle and grade per minutia) with minutiae from the input, mostly in range.
+void legacyTemplates(Input in) {
+    unsigned char legacy[kTemplate] = {};
+    auto word = [&](int index, int value) {
+        legacy[2 * index] = static_cast<unsigned char>(value);
+        legacy[2 * index + 1] = static_cast<unsigned char>(value >> 8);
+    };
+    const int count = 1 + in.upTo(149);  // a legacy template holds at most 127 minutiae
+    word(0, count);
+    word(1, in.upTo(255));
+    word(2, in.upTo(255));
+    for (int k = 0; k < std::min(count, 127); ++k) {
+        const bool wild = in.upTo(31) == 0;
+        word(4 + 4 * k, wild ? in.byte() << 8 | in.byte() : in.upTo(255) * 399 / 255);
+        word(5 + 4 * k, in.upTo(255) * 399 / 255);
+        word(6 + 4 * k, in.upTo(255) * 360 / 255 - 180);
+        word(7 + 4 * k, 1 + in.upTo(7));
+    }
+    checkScore(legacy, legacy);
+    checkScore(legacy, seeds().first);
+    checkScore(seeds().first, legacy);
+}
+
 // Two raw 1024-byte templates from the input (zero-padded), both ways round.
 void rawTemplates(Input in) {
     unsigned char a[kTemplate] = {}, b[kTemplate] = {};
@@ -149,11 +173,12 @@ void patchedPrint(Input in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     Input in{data + 1, size - 1};
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: editedTemplates(in); break;
     case 1: rawTemplates(in); break;
     case 2: chosenPrint(in); break;
     case 3: patchedPrint(in); break;
+    case 4: legacyTemplates(in); break;
     default: {
         // The raw bytes as a bitmap file, header and all.
         std::vector<unsigned char> copy(in.data, in.data + in.size);

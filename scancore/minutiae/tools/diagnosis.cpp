@@ -74,6 +74,10 @@ void PrintTrace(const MatchTrace& t) {
     std::printf(", result %d from %s\n", t.result, t.decidedBy < 0 ? "the pre-tests" : ("attempt " + std::to_string(t.decidedBy + 1)).c_str());
     for (int k = 0; k < t.attemptCount; ++k) {
         const AttemptTrace& a = t.attempts[k];
+        if (a.preAgree)
+            std::printf("    %d  singular-point alignment: rotation %d, move (%d, %d), %d minutiae agree, grid similarity %d over %d cells\n",
+                        k + 1, a.preRotation > 120 ? a.preRotation - 240 : a.preRotation, a.preTx, a.preTy, a.preAgree, a.preGrid,
+                        a.preOverlap);
         std::printf("    %d%s%s: %-18s score %4d  g %4d h %3d pairs %3d rot %4d t(%4d,%4d) R %4d matched %2d/%2d A %4d V %3d J %3d f %3d x%d%%\n",
                     k + 1, a.align ? "" : " unaligned", a.prealigned ? " pre-aligned" : "", MatchStageName(a.stage), a.score,
                     a.g, a.h, a.pairMatches, a.rotation > 120 ? a.rotation - 240 : a.rotation, a.tx, a.ty, a.R, a.matched,
@@ -85,9 +89,12 @@ void Describe(const char* what, const Extracted& a, const Extracted& b, float sc
     FeatureRecord p{}, q{};
     DecodeTemplate(a.tmpl.data(), p);
     DecodeTemplate(b.tmpl.data(), q);
-    std::printf("%s %-8s %-8s %.4f  minutiae %2d/%2d class %2d/%2d singular %d/%d quality %d/%d\n", what, Name(*a.image).c_str(),
-                Name(*b.image).c_str(), score, p.minutiaCount, q.minutiaCount, p.patternClass, q.patternClass, p.singularCount,
-                q.singularCount, a.result, b.result);
+    auto oriented = [](const FeatureRecord& r) {
+        return static_cast<int>(std::count_if(r.grid, r.grid + r.gridCols * r.gridRows, [](std::uint8_t v) { return v < 120; }));
+    };
+    std::printf("%s %-8s %-8s %.4f  minutiae %2d/%2d class %2d/%2d singular %d/%d quality %d/%d grid cells %d/%d of %d\n", what,
+                Name(*a.image).c_str(), Name(*b.image).c_str(), score, p.minutiaCount, q.minutiaCount, p.patternClass, q.patternClass,
+                p.singularCount, q.singularCount, a.result, b.result, oriented(p), oriented(q), p.gridCols * p.gridRows);
     MatchTrace trace;
     MatchTemplatesTraced(a.tmpl.data(), b.tmpl.data(), 1, &trace);
     PrintTrace(trace);
