@@ -1,7 +1,7 @@
 // The capture dialogs behind the factory of capture_dialog_factory.h.
 #pragma once
 
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 
 namespace vz::capture {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/capture_areas.h"
 #include "app/core/record_files.h"
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/text.h"

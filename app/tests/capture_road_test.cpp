@@ -5,7 +5,7 @@
 #include "app/core/main_controller.h"
 #include "app/tests/fake_view.h"
 #include "app/tests/test_support.h"
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 #include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
 

@@ -1,7 +1,7 @@
 // How the factory opens this family's capture dialog.
 #pragma once
 
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 
 namespace vz::capture {
 

@@ -3,7 +3,7 @@
 // PhotoSession; this class binds it to the controls, the camera and the timers.
 #pragma once
 
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 #include "capture/photo/photo_session.h"
 
 #include <QDialog>

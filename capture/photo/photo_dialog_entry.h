@@ -1,7 +1,7 @@
 // How the factory opens the photo dialog.
 #pragma once
 
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 
 namespace vz::capture {
 

@@ -1,4 +1,4 @@
-#include "capture/capture_dialog_factory.h"
+#include "app/core/capture_dialog_factory.h"
 
 namespace vz::capture {
 namespace {
