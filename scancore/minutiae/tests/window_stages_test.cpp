@@ -167,7 +167,8 @@ TEST(MinutiaeWindowStages, ShortQuotientsAreExactForEverySumAWindowCanHave) {
     for (int b = 1; b <= 255; ++b) {
         const int n = 255 * b + 1;  // sums 0 .. 255 * b, as left(x + 1) - left(x) with r = 0
         std::vector<std::uint16_t> top(n + 1, 0), bottom(n + 1);
-        for (int x = 0; x <= n; ++x) bottom[x] = static_cast<std::uint16_t>(x * (x - 1) / 2);  // left(x + 1) - left(x) = x
+        for (int x = 0; x <= n; ++x)  // left(x + 1) - left(x) = x; unsigned, as x * (x - 1) passes INT_MAX
+            bottom[x] = static_cast<std::uint16_t>(std::uint32_t(x) * std::uint32_t(x - 1) / 2);
         std::vector<std::uint8_t> out(n, 0);
         corner::ShortQuotients(top.data(), bottom.data(), 0, 0, n, static_cast<std::uint16_t>(b), out.data());
         for (int a = 0; a < n; ++a)
