@@ -36,9 +36,9 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
 
 constexpr int kMinAgreeing = 5;
 constexpr int kNeighboursAgreeing = 3;
-constexpr int kAnchors = 24;
+constexpr int kAnchors = 20;
 
-// The minutiae of a record by 16-pixel bucket, to find partners near a point quickly.
+// The minutiae of a record by 32-pixel bucket, to find partners near a point quickly.
 class MinutiaBuckets {
 public:
     explicit MinutiaBuckets(const FeatureRecord& r) {
@@ -91,7 +91,7 @@ private:
         std::int16_t x, y;
         int angle;
     };
-    static constexpr int kReach = 12, kShift = 4, kSide = 32, kBuckets = kSide * kSide;  // 512 pixels a side, the rest at the edges
+    static constexpr int kReach = 12, kShift = 5, kSide = 16, kBuckets = kSide * kSide;  // 512 pixels a side, the rest at the edges
     static int Clamp(int b) { return std::clamp(b, 0, kSide - 1); }
     static int Bucket(int x, int y) { return Clamp(y >> kShift) * kSide + Clamp(x >> kShift); }
     // 128 cells of 4 pixels a side from -6; points beyond count as near, for the buckets to settle.
