@@ -37,6 +37,7 @@ constexpr int kKeptReferencePairs = 150;
 constexpr int kMaxEntries = 2 * kKeptReferencePairs;  // each kept pair is filed both ways
 constexpr int kEntryWords = (kMaxEntries + 63) / 64;
 constexpr int kMaxProbePairs = 600;
+constexpr int kSmallOverlapCells = 48;
 
 // A set of reference entries, one bit an entry index.
 using EntrySet = std::uint64_t[kEntryWords];
@@ -560,6 +561,10 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
             common[i] = alignedGrid[i] < 120 && q.grid[i] < 120;
             commonCells += common[i];
         }
+        // Prints that overlap too little for the grid measure are still told by the flow
+        // where they do overlap, when that is a fair piece of a print.
+        if (flavor == ScoreFlavor::Template && J == 0 && commonCells >= kSmallOverlapCells)
+            J = GridSimilarity(alignedGrid.data(), q.grid, cells, 30, cells);
     }
     auto inCommon = [&](const FeatureRecord& r, const MinutiaRecord& m) {
         if (!gridsComparable) return true;

@@ -69,33 +69,50 @@ TEST(MinutiaeMatch, SamePrintScoresHighWhateverItsPlacement) {
     }
 }
 
+// The template without singular points and without what lies left of x = cut.
+Bytes Reduced(Bytes t, int cut) {
+    FeatureRecord r;
+    EXPECT_TRUE(DecodeTemplate(t.data(), r));
+    r.singularCount = 0;
+    int kept = 0;
+    for (int i = 0; i < r.minutiaCount; ++i)
+        if (r.minutiae[i].x >= cut) r.minutiae[kept++] = r.minutiae[i];
+    r.minutiaCount = static_cast<std::uint8_t>(kept);
+    for (int i = 0; i < r.gridRows; ++i)
+        for (int j = 0; j < r.gridCols && 16 * j < cut; ++j) r.grid[i * r.gridCols + j] = kNoGridOrientation;
+    EncodeTemplate(r, t.data());
+    return t;
+}
+
 // Turned further than the pair comparison reaches, without cores to pre-align on, and
 // showing less of the finger: the single-minutia alignment has to find the turn.
 TEST(MinutiaeMatch, TurnedFarWithoutCoresStillMatches) {
-    // The template without singular points and, with `cut`, without what lies left of x = cut.
-    auto reduced = [](Bytes t, int cut) {
-        FeatureRecord r;
-        EXPECT_TRUE(DecodeTemplate(t.data(), r));
-        r.singularCount = 0;
-        int kept = 0;
-        for (int i = 0; i < r.minutiaCount; ++i)
-            if (r.minutiae[i].x >= cut) r.minutiae[kept++] = r.minutiae[i];
-        r.minutiaCount = static_cast<std::uint8_t>(kept);
-        for (int i = 0; i < r.gridRows; ++i)
-            for (int j = 0; j < r.gridCols && 16 * j < cut; ++j) r.grid[i * r.gridCols + j] = kNoGridOrientation;
-        EncodeTemplate(r, t.data());
-        return t;
-    };
     const PrintLayout base = Finger(11);
-    const Bytes reference = reduced(TemplateOf(base), 0);
+    const Bytes reference = Reduced(TemplateOf(base), 0);
     for (double rotation : {30.0, -35.0}) {
         PrintLayout copy = base;
         copy.rotation = rotation;
         copy.seed = 77;
-        const Bytes probe = reduced(TemplateOf(copy), 112);
+        const Bytes probe = Reduced(TemplateOf(copy), 112);
         EXPECT_GE(MatchTemplates(probe.data(), reference.data(), 1), 50) << rotation;
         EXPECT_GE(MatchTemplates(reference.data(), probe.data(), 1), 50) << rotation;
     }
+}
+
+// A print showing little of the finger: too little overlap for the grid measure, yet the
+// flow where the two do overlap agrees and so do the minutiae there.
+TEST(MinutiaeMatch, SmallOverlapStillMatches) {
+    const PrintLayout base = Finger(11);
+    const Bytes reference = Reduced(TemplateOf(base), 0);
+    PrintLayout copy = base;
+    copy.seed = 77;
+    const Bytes probe = Reduced(TemplateOf(copy), 250);
+    FeatureRecord p;
+    ASSERT_TRUE(DecodeTemplate(probe.data(), p));
+    const int cells = static_cast<int>(std::count_if(p.grid, p.grid + p.gridCols * p.gridRows, [](std::uint8_t v) { return v < 120; }));
+    ASSERT_LT(6 * cells, p.gridCols * p.gridRows) << "the overlap is meant to be below the grid measure's minimum";
+    EXPECT_GE(MatchTemplates(probe.data(), reference.data(), 1), 50);
+    EXPECT_GE(MatchTemplates(reference.data(), probe.data(), 1), 50);
 }
 
 TEST(MinutiaeMatch, DifferentPrintsScoreLow) {
