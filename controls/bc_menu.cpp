@@ -1,5 +1,6 @@
 #include "controls/bc_menu.h"
 
+#include "controls/menu_colours.h"
 #include "controls/menu_images.h"
 #include "controls/menu_template.h"
 #include "platform/text.h"
@@ -213,10 +214,7 @@ int BCMenu::ImageGap()
 
 QColor BCMenu::LightenColour(QColor colour, double factor)
 {
-    if (!(factor > 0.0 && factor <= 1.0))
-        return colour;
-    auto lift = [factor](int c) { return c + static_cast<int>(factor * (255 - c)); };
-    return QColor(lift(colour.red()), lift(colour.green()), lift(colour.blue()));
+    return vz::controls::lightenColour(colour, factor);
 }
 
 std::optional<QString> BCMenu::AnsiToWide(const QByteArray& gbk, int capacityChars)

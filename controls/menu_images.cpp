@@ -1,8 +1,9 @@
 #include "controls/menu_images.h"
 
-#include "controls/bc_menu.h"
+#include "controls/menu_colours.h"
 
 #include <QPainter>
+#include <QPalette>
 
 MenuImageList& MenuImageList::instance()
 {
@@ -86,7 +87,7 @@ QImage recoloured(const QImage& image, QColor face, Change change)
 
 QImage MenuImageList::fadedCopy(const QImage& image, QColor face)
 {
-    return recoloured(image, face, [](QColor c) { return BCMenu::LightenColour(c, 0.3); });
+    return recoloured(image, face, [](QColor c) { return vz::controls::lightenColour(c, 0.3); });
 }
 
 QImage MenuImageList::shadowCopy(const QImage& image, QColor face, QColor shadow)
