@@ -3,6 +3,8 @@
 // same user on the same machine can unseal it.
 #pragma once
 
+#include "platform/base64.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +28,5 @@ std::optional<std::string> protectToBase64(std::string_view plain, std::string_v
 std::optional<std::string> unprotectFromBase64(std::string_view base64,
                                                std::string_view context = {},
                                                std::string* error = nullptr);
-
-std::string base64Encode(const std::vector<std::uint8_t>& bytes);
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text);
 
 } // namespace vz

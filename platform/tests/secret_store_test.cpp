@@ -111,20 +111,5 @@ TEST(PlatformSecretStore, ProcessesStartingTogetherShareOneKey) {
     }
 }
 
-TEST(PlatformSecretStore, Base64) {
-    const std::vector<std::pair<std::string, std::string>> vectors = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"},
-    };
-    for (const auto& [plain, encoded] : vectors) {
-        const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
-        EXPECT_EQ(base64Encode(bytes), encoded);
-        EXPECT_EQ(base64Decode(encoded), bytes) << encoded;
-    }
-    EXPECT_EQ(base64Decode("Zm9v\r\nYmFy"), (std::vector<std::uint8_t>{'f', 'o', 'o', 'b', 'a', 'r'}));
-    for (const char* bad : {"Zm9", "Zm=v", "Zm9v!", "Zg===", "Z"})
-        EXPECT_EQ(base64Decode(bad), std::nullopt) << bad;
-}
-
 } // namespace
 } // namespace vz
