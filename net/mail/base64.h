@@ -1,4 +1,4 @@
-// Base64 of RFC 4648 with '=' padding and no line breaks.
+// Base64 of RFC 4648 with '=' padding and no line breaks, as the mail client speaks it.
 #pragma once
 
 #include <string>
