@@ -27,6 +27,10 @@ namespace {
 
 int Clamp(int v) { return std::clamp(v, 0, 1000); }
 
+// A best pair this weak (F1 x F2 x (11 - D) of 900 or less, a weight of 1.00) says nothing
+// a second alignment could build on.
+constexpr int kWeakPairWeight = 100;
+
 bool DecodeBoth(const std::uint8_t* t1, const std::uint8_t* t2, FeatureRecord& p, FeatureRecord& q) {
     return DecodeTemplate(t1, p) && DecodeTemplate(t2, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
 }
@@ -76,7 +80,7 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     if (back.score >= T) return run.Return(back.score);
     if (c == 2 && back.score >= T / 2) return run.Return(2 * back.score);
     const int best = std::max(r.score, back.score);
-    if (back.bestWeight <= 100) return run.Return(best);
+    if (back.bestWeight <= kWeakPairWeight) return run.Return(best);
     p = p0;
     q = q0;
     const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
@@ -99,7 +103,7 @@ int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t*
     p = p0;
     q = q0;
     const AttemptResult back = run.Run(q, p, true);
-    if (back.score >= T || back.bestWeight <= 900) return run.Return(back.score);
+    if (back.score >= T || back.bestWeight <= kWeakPairWeight) return run.Return(back.score);
     p = p0;
     q = q0;
     const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
