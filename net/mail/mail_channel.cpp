@@ -23,10 +23,9 @@ namespace vz::mail {
 
 namespace {
 
-// Waits for the event, restarting after signals with the time that is left.
-// 0 ready, 1 time-out, -1 failure.
-int PollFor(int fd, short events, int timeoutSeconds, short* revents = nullptr) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+// Waits for the event until the deadline, restarting after signals with the
+// time that is left. 0 ready, 1 time-out, -1 failure.
+int PollFor(int fd, short events, std::chrono::steady_clock::time_point deadline, short* revents = nullptr) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0) return 1;
@@ -114,7 +113,7 @@ void MailChannel::connect(const std::string& host, unsigned short port, int time
             ::close(fd);
             throw ECSmtp(104);
         }
-        int rc = PollFor(fd, POLLOUT, timeoutSeconds);
+        int rc = PollFor(fd, POLLOUT, until(timeoutSeconds));
         if (rc != 0) {
             ::close(fd);
             throw ECSmtp(rc == 1 ? 403 : 109);
@@ -158,7 +157,7 @@ void MailChannel::startTls(const std::string& host, int timeoutSeconds) {
         named = SSL_set1_host(ssl_, host.c_str()) == 1 && SSL_set_tlsext_host_name(ssl_, host.c_str()) == 1;
     }
     if (!named || SSL_set_fd(ssl_, fd_) != 1) throw ECSmtp(414);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto end = until(timeoutSeconds);
     SigpipeGuard guard;
     for (;;) {
         int rc = SSL_connect(ssl_);
@@ -168,13 +167,19 @@ void MailChannel::startTls(const std::string& host, int timeoutSeconds) {
             ERR_clear_error();
             throw ECSmtp(414);
         }
-        int left = int(std::chrono::duration_cast<std::chrono::seconds>(deadline - std::chrono::steady_clock::now()).count()) + 1;
-        wait(err == SSL_ERROR_WANT_READ ? Wait::Read : Wait::Write, left);
+        int ready = PollFor(fd_, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, end);
+        if (ready == 1) throw ECSmtp(402);
+        if (ready < 0) throw ECSmtp(109);
     }
 }
 
+std::chrono::steady_clock::time_point MailChannel::until(int timeoutSeconds) const {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    return deadline_ && *deadline_ < end ? *deadline_ : end;
+}
+
 void MailChannel::wait(Wait what, int timeoutSeconds) {
-    int rc = PollFor(fd_, what == Wait::Read ? POLLIN : POLLOUT, timeoutSeconds);
+    int rc = PollFor(fd_, what == Wait::Read ? POLLIN : POLLOUT, until(timeoutSeconds));
     if (rc == 1) throw ECSmtp(402);
     if (rc < 0) throw ECSmtp(109);
 }

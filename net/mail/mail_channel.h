@@ -2,6 +2,8 @@
 // optionally protected by TLS that checks the server's certificate and name.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -15,6 +17,12 @@ public:
     ~MailChannel();
     MailChannel(const MailChannel&) = delete;
     MailChannel& operator=(const MailChannel&) = delete;
+
+    using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+    // Every wait also ends at the deadline (a time-out), however often the peer
+    // sends a byte; none means only the time-outs given to each call apply.
+    void setDeadline(Deadline deadline) { deadline_ = deadline; }
+    const Deadline& deadline() const { return deadline_; }
 
     // All failures throw ECSmtp with the ids of the mail client.
     void connect(const std::string& host, unsigned short port, int timeoutSeconds);
@@ -34,9 +42,12 @@ public:
 
 private:
     enum class Wait { Read, Write };
+    // The end of a wait of timeoutSeconds, or the deadline when that comes first.
+    std::chrono::steady_clock::time_point until(int timeoutSeconds) const;
     void wait(Wait what, int timeoutSeconds);
 
     int fd_ = -1;
+    Deadline deadline_;
     SSL_CTX* ctx_ = nullptr;
     SSL* ssl_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -55,17 +56,28 @@ constexpr std::size_t kSendChunk = 5119;
 constexpr std::uint64_t kMaxAttachmentKiB = 51200;
 constexpr int kConnectTimeout = 180;
 
-// Code of the reply's final line ("ddd text" or "ddd" alone), or -1 while the
-// reply is incomplete. Lines with a hyphen after the code continue the reply.
+// RFC 5321 allows 512 bytes a line; servers that write longer lines still fit.
+constexpr std::size_t kReplyLineCapacity = 1000;
+constexpr int kIncompleteReply = -1;
+constexpr int kMalformedReply = -2;
+
+// Code of the reply's final line ("ddd text" or "ddd" alone), kIncompleteReply
+// while it has not all come, kMalformedReply as soon as a line is not a reply
+// line or grows past the line limit. Lines with a hyphen after the code continue
+// the reply.
 int FinalLineCode(const std::string& reply) {
     std::size_t start = 0;
     for (;;) {
         std::size_t end = reply.find("\r\n", start);
-        if (end == std::string::npos) return -1;
-        std::string_view line(reply.data() + start, end - start);
-        bool digits = line.size() >= 3 && std::isdigit((unsigned char)line[0]) &&
-                      std::isdigit((unsigned char)line[1]) && std::isdigit((unsigned char)line[2]);
-        if (digits && (line.size() == 3 || (line.size() >= 4 && line[3] == ' ')))
+        std::size_t length = (end == std::string::npos ? reply.size() : end) - start;
+        if (length + 2 > kReplyLineCapacity) return kMalformedReply;
+        std::string_view line(reply.data() + start, length);
+        for (std::size_t i = 0; i < line.size() && i < 3; ++i)
+            if (!std::isdigit((unsigned char)line[i])) return kMalformedReply;
+        if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return kMalformedReply;
+        if (end == std::string::npos) return kIncompleteReply;
+        if (line.size() < 3) return kMalformedReply;
+        if (line.size() == 3 || line[3] == ' ')
             return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
         start = end + 2;
     }
@@ -126,6 +138,24 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
+// Arms the mail's overall deadline for the outermost public call; calls made
+// inside it (SendMail connecting first) share the one already running.
+class CSmtp::DeadlineScope {
+public:
+    DeadlineScope(vz::mail::MailChannel& channel, int seconds) : channel_(channel), owner_(!channel.deadline()) {
+        if (owner_) channel_.setDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+    }
+    ~DeadlineScope() {
+        if (owner_) channel_.setDeadline(std::nullopt);
+    }
+    DeadlineScope(const DeadlineScope&) = delete;
+    DeadlineScope& operator=(const DeadlineScope&) = delete;
+
+private:
+    vz::mail::MailChannel& channel_;
+    bool owner_;
+};
+
 CSmtp::CSmtp() = default;
 
 CSmtp::~CSmtp() { closeQuietly(); }
@@ -166,18 +196,20 @@ void CSmtp::sendCommand(const Command& c, const std::string& text) {
 void CSmtp::readReply(const Command& c) {
     std::string reply;
     int code;
-    while ((code = FinalLineCode(reply)) < 0) {
+    while ((code = FinalLineCode(reply)) == kIncompleteReply) {
         channel_.receiveSome(reply, c.receiveTimeout);
         if (reply.size() > kReplyCapacity) throw ECSmtp(408);
     }
     receiveBuffer_ = reply;
     if (trace_) trace_(reply);
+    if (code == kMalformedReply) throw ECSmtp(407);
     if (code != c.expected) throw ECSmtp(c.error);
 }
 
 void CSmtp::openTls() { channel_.startTls(server_, kConnectTimeout); }
 
 bool CSmtp::ConnectServer(const std::string& server, unsigned short port) {
+    DeadlineScope deadline(channel_, timeLimitSeconds_);
     server_ = server;
     port_ = port;
     try {
@@ -369,6 +401,7 @@ void CSmtp::sendAttachment(const std::string& path) {
 
 void CSmtp::SendMail() {
     checkAttachments();
+    DeadlineScope deadline(channel_, timeLimitSeconds_);
     try {
         if (!channel_.connected()) ConnectServer(server_, port_);
         if (senderMail_.empty() || !IsSafeAddress(senderMail_)) throw ECSmtp(201);
@@ -392,6 +425,7 @@ void CSmtp::SendMail() {
 }
 
 void CSmtp::CloseConnection() {
+    DeadlineScope deadline(channel_, timeLimitSeconds_);
     bool quit = greeted_ && !inData_ && channel_.connected();
     greeted_ = false;
     inData_ = false;

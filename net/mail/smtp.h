@@ -33,6 +33,9 @@ public:
     void SetSecurityType(int type) { security_ = type; }
     // A PEM file of one more certificate authority to trust beside the system's.
     void SetTrustAnchorFile(const std::string& path) { trustAnchor_ = path; }
+    // The longest one call of ConnectServer, SendMail or CloseConnection may take
+    // in all, however slowly the server answers; 300 seconds unless set.
+    void SetTimeLimit(int seconds) { timeLimitSeconds_ = seconds; }
     // Receives every text sent and received, except the lines of the login.
     void SetTrace(std::function<void(const std::string&)> trace) { trace_ = std::move(trace); }
 
@@ -51,6 +54,7 @@ public:
     const std::string& LastReply() const { return receiveBuffer_; }
 
     struct Command;  // one row of the command table
+    class DeadlineScope;
 
 private:
     void sendCommand(const Command& c, const std::string& text);
@@ -77,6 +81,7 @@ private:
     std::vector<std::string> attachments_;
     std::vector<std::string> lines_;
     int security_ = kSmtpPlain;
+    int timeLimitSeconds_ = 300;
     std::string trustAnchor_;
     std::function<void(const std::string&)> trace_;
     std::string receiveBuffer_;

@@ -1,11 +1,12 @@
 """A scripted SMTP peer on loopback: answers each line the client sends with the
 next reply of a script, and records everything it received.
 
-usage: smtp_script_peer.py --spool DIR --greeting HEX REPLY_HEX...
+usage: smtp_script_peer.py --spool DIR [--byte-delay SECONDS] --greeting HEX REPLY_HEX...
 Prints "PORT <n>", serves one connection, sends the greeting, then for every
 line received sends the next reply (hex-encoded bytes, used as they are). After
 a reply starting with "354" it reads the message up to the line "." before
-sending the next reply. Every received byte goes to DIR/received. Ends when the
+sending the next reply. With --byte-delay every byte of a reply is sent alone,
+that long after the one before (a trickling server). Every received byte goes to DIR/received. Ends when the
 script is used up and the client closes, when standard input closes, or after
 30 seconds.
 """
@@ -14,10 +15,12 @@ import os
 import socket
 import sys
 import threading
+import time
 
 p = argparse.ArgumentParser()
 p.add_argument("--spool", required=True)
 p.add_argument("--greeting", required=True)
+p.add_argument("--byte-delay", type=float, default=0)
 p.add_argument("replies", nargs="*")
 ARGS = p.parse_args()
 
@@ -32,9 +35,24 @@ server.bind(("127.0.0.1", 0))
 server.listen(1)
 print("PORT", server.getsockname()[1], flush=True)
 conn, _ = server.accept()
+
+
+def send(data):
+    try:
+        if not ARGS.byte_delay:
+            conn.sendall(data)
+            return
+        for i in range(len(data)):
+            time.sleep(ARGS.byte_delay)
+            conn.sendall(data[i:i + 1])
+    except OSError:  # the client gave up
+        finished.set()
+        os._exit(0)
+
+
 log = open(os.path.join(ARGS.spool, "received"), "wb", buffering=0)
 reader = conn.makefile("rb")
-conn.sendall(bytes.fromhex(ARGS.greeting))
+send(bytes.fromhex(ARGS.greeting))
 replies = [bytes.fromhex(r) for r in ARGS.replies]
 in_data = False
 for data in replies:
@@ -50,9 +68,11 @@ for data in replies:
         log.write(line)
         if not line:
             break
-    conn.sendall(data)
+    send(data)
     in_data = data.startswith(b"354")
-rest = reader.read()
-log.write(rest)
+try:
+    log.write(reader.read())
+except OSError:  # the client hung up without reading the last reply
+    pass
 finished.set()
 os._exit(0)

@@ -402,8 +402,9 @@ namespace {
 struct ScriptedPeer {
     TempFolder spool;
     std::unique_ptr<PeerProcess> process;
-    ScriptedPeer(const std::string& greeting, const std::vector<std::string>& replies) {
-        std::vector<std::string> args = {"--spool", spool.path(), "--greeting", Hex(greeting)};
+    ScriptedPeer(const std::string& greeting, const std::vector<std::string>& replies, double byteDelay = 0) {
+        std::vector<std::string> args = {"--spool", spool.path(), "--greeting", Hex(greeting),
+                                         "--byte-delay", std::to_string(byteDelay)};
         for (const auto& r : replies) args.push_back(Hex(r));
         process = std::make_unique<PeerProcess>(NET_TEST_DIR "/smtp_script_peer.py", args);
     }
@@ -460,6 +461,75 @@ TEST(NetSmtpScript, A530DuringTheOpeningEndsWithoutQuit) {
         }
         std::string sent = peer.received();
         EXPECT_EQ(sent.find("QUIT") != std::string::npos, c.quit) << sent;
+    }
+}
+
+// However the server stalls, the mail ends with "Server not responding" once its
+// time limit is over: a trickle restarts every read's own time-out.
+TEST(NetSmtpScript, SlowOrSilentServerEndsAtTheTimeLimit) {
+    const std::vector<std::string> wholeMail = {"250 vidazo.test\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n",
+                                                "250 queued\r\n", "221 bye\r\n"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> replies;
+        double byteDelay;
+    } const cases[] = {
+        {"trickle: each reply in time, the mail not", wholeMail, 0.1},
+        {"silent after the greeting", {}, 0},
+        {"silent after MAIL FROM", {"250 vidazo.test\r\n"}, 0},
+    };
+    const int limit = 2;
+    for (const auto& c : cases) {
+        ScriptedPeer peer("220 ready\r\n", c.replies, c.byteDelay);
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        smtp.AddMessageLine("hello");
+        smtp.SetTimeLimit(limit);
+        auto start = std::chrono::steady_clock::now();
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << c.what << ": sent";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), 402) << c.what;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(limit + 3)) << c.what;
+    }
+}
+
+// A reply that cannot be one fails when it shows, without waiting for more.
+TEST(NetSmtpScript, MalformedOrOversizedReplyFailsAtOnce) {
+    std::string longLines;
+    for (int i = 0; i < 20; ++i) longLines += "220-" + std::string(600, 'x') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string greeting;
+        std::vector<std::string> replies;
+        int id;
+    } const cases[] = {
+        {"four digits", "2200\r\n", {}, 407},
+        {"four digits, nothing after", "2200", {}, 407},
+        {"two digits", "22 ready\r\n", {}, 407},
+        {"no separator", "220ready\r\n", {}, 407},
+        {"no code", "ready\r\n", {}, 407},
+        {"empty line", "\r\n", {}, 407},
+        {"bad continuation", "220-ok\r\nwelcome\r\n220 ok\r\n", {}, 407},
+        {"letter in the EHLO reply", "220 ready\r\n", {"250-vidazo.test\r\n25O ok\r\n"}, 407},
+        {"endless line", "220 " + std::string(1200, 'x'), {}, 407},
+        {"reply over its size", longLines, {}, 408},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer(c.greeting, c.replies);
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        smtp.SetTimeLimit(60);
+        auto start = std::chrono::steady_clock::now();
+        try {
+            smtp.SendMail();
+            ADD_FAILURE() << c.what << ": sent";
+        } catch (const ECSmtp& e) {
+            EXPECT_EQ(e.GetErrorNum(), c.id) << c.what;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.what;
     }
 }
 
