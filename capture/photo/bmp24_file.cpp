@@ -1,5 +1,8 @@
 #include "capture/photo/bmp24_file.h"
 
+#include "platform/grey_bitmap.h"
+#include "platform/le_bytes.h"
+
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -7,48 +10,33 @@
 namespace fs = std::filesystem;
 
 namespace vz::capture {
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-} // namespace
 
 bool writeBmp24(const fs::path& file, const CameraImage& image)
 {
     if (image.empty() ||
         image.rgb.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
         return false;
-    const std::size_t stride = (static_cast<std::size_t>(image.width) * 3 + 3) / 4 * 4;
+    const std::size_t stride = vz::bmpStride(static_cast<std::size_t>(image.width), 24);
     const std::size_t pixels = stride * static_cast<std::size_t>(image.height);
-    constexpr std::uint32_t headers = 14 + 40;
+    constexpr std::uint32_t headers = vz::kBmpHeadersBytes;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(headers + pixels);
     bytes.push_back('B');
     bytes.push_back('M');
-    put32(bytes, static_cast<std::uint32_t>(headers + pixels));
-    put32(bytes, 0);
-    put32(bytes, headers);
-    put32(bytes, 40);
-    put32(bytes, static_cast<std::uint32_t>(image.width));
-    put32(bytes, static_cast<std::uint32_t>(image.height));
-    put16(bytes, 1);
-    put16(bytes, 24);
-    put32(bytes, 0);                                   // no compression
-    put32(bytes, static_cast<std::uint32_t>(pixels));
-    put32(bytes, 2835);                                // 72 dpi
-    put32(bytes, 2835);
-    put32(bytes, 0);
-    put32(bytes, 0);
+    vz::appendLe32(bytes, static_cast<std::uint32_t>(headers + pixels));
+    vz::appendLe32(bytes, 0);
+    vz::appendLe32(bytes, headers);
+    vz::appendLe32(bytes, 40);
+    vz::appendLe32(bytes, static_cast<std::uint32_t>(image.width));
+    vz::appendLe32(bytes, static_cast<std::uint32_t>(image.height));
+    vz::appendLe16(bytes, 1);
+    vz::appendLe16(bytes, 24);
+    vz::appendLe32(bytes, 0);                                   // no compression
+    vz::appendLe32(bytes, static_cast<std::uint32_t>(pixels));
+    vz::appendLe32(bytes, 2835);                                // 72 dpi
+    vz::appendLe32(bytes, 2835);
+    vz::appendLe32(bytes, 0);
+    vz::appendLe32(bytes, 0);
     const std::size_t row = static_cast<std::size_t>(image.width) * 3;
     for (int y = image.height - 1; y >= 0; --y) {
         const std::uint8_t* in = image.rgb.data() + static_cast<std::size_t>(y) * row;
