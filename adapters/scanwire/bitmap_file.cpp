@@ -1,7 +1,8 @@
 #include "adapters/scanwire/bitmap_file.h"
 
+#include "platform/grey_bitmap.h"
+
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,55 +11,15 @@ namespace {
 
 constexpr std::uint32_t kPixelsPerMetre = 19680;
 
-void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> bitmapFile(const std::uint8_t* pixels, int width, int height, int bitsPerPixel) {
-    if (!pixels || width <= 0 || height <= 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
-        return {};
-    const std::uint64_t stride = (static_cast<std::uint64_t>(bitsPerPixel) * width + 24) / 32 * 4;
-    const std::uint32_t offset = bitsPerPixel == 8 ? 1078 : 54;
-    const std::uint64_t imageBytes = stride * static_cast<std::uint64_t>(height);
-    if (imageBytes + offset > 0xFFFFFFFFull)
-        return {};
-    std::vector<std::uint8_t> file(offset + imageBytes, 0);
-    std::uint8_t* h = file.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    put32(h + 2, static_cast<std::uint32_t>(file.size()));
-    h[6] = 'k';  // the first reserved word marks the files of this library
-    h[7] = 'q';
-    put32(h + 10, offset);
-    put32(h + 14, 40);
-    put32(h + 18, static_cast<std::uint32_t>(width));
-    put32(h + 22, static_cast<std::uint32_t>(height));
-    put16(h + 26, 1);
-    put16(h + 28, static_cast<std::uint32_t>(bitsPerPixel));
-    put32(h + 34, static_cast<std::uint32_t>(imageBytes));
-    put32(h + 38, kPixelsPerMetre);
-    put32(h + 42, kPixelsPerMetre);
-    if (bitsPerPixel == 8)
-        for (int i = 0; i < 256; ++i)
-            std::memset(h + 54 + 4 * i, i, 3);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(height - 1 - y) * width;
-        std::uint8_t* out = h + offset + static_cast<std::size_t>(y) * stride;
-        if (bitsPerPixel == 8)
-            std::memcpy(out, row, static_cast<std::size_t>(width));
-        else
-            for (int x = 0; x < width; ++x)
-                std::memset(out + 3 * x, row[x], 3);
-    }
-    return file;
+    vz::BmpWriteLayout layout;
+    layout.bitsPerPixel = bitsPerPixel;
+    layout.pixelsPerMetre = kPixelsPerMetre;
+    layout.reservedMark = {'k', 'q'};  // marks the files of this library
+    layout.imageBytesField = true;
+    return vz::greyBitmapFile(pixels, width, height, layout);
 }
 
 bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
