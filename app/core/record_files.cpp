@@ -1,11 +1,14 @@
 #include "app/core/record_files.h"
 
+#include "platform/atomic_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -25,48 +28,53 @@ bool isBmpName(const fs::path& name)
     return ext == ".bmp";
 }
 
-bool scrambleCopyFile(const fs::path& source, const fs::path& target)
+namespace {
+
+// Streams `source` into a new `target` that replaces the old one only once it is
+// complete and on disk; combined with kScrambleByte when asked.
+bool copyThroughAtomicFile(const fs::path& source, const fs::path& target, bool scramble, std::string* error)
 {
     std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in)
-        return false;
-    const fs::path partial = target.string() + ".part";
-    // Prints and photos of a person: readable by this user only, whatever the umask.
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0)
-            ::close(fd);
-        std::fclose(in);
+    if (!in) {
+        if (error)
+            *error = "cannot read " + source.string();
         return false;
     }
-    ::fchmod(fd, 0600);
-    bool ok = true;
-    unsigned char block[1024];
-    for (;;) {
+    AtomicFile out(target, 0600);
+    // Prints and photos of a person: readable by this user only, whatever the umask.
+    if (out.ok())
+        ::fchmod(out.fd(), 0600);
+    char block[1024];
+    while (out.ok()) {
         const std::size_t n = std::fread(block, 1, sizeof block, in);
-        for (std::size_t i = 0; i < n; ++i)
-            block[i] ^= kScrambleByte;
-        if (n > 0 && std::fwrite(block, 1, n, out) != n) {
-            ok = false;
+        if (scramble)
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = static_cast<char>(block[i] ^ kScrambleByte);
+        if (n > 0 && !out.write(std::string_view(block, n)))
             break;
-        }
         if (n < sizeof block) {
-            ok = !std::ferror(in);
+            if (std::ferror(in))
+                out.fail("cannot read " + source.string());
             break;
         }
     }
     std::fclose(in);
-    ok = (std::fflush(out) == 0) && ok;
-    ok = (std::fclose(out) == 0) && ok;
-    std::error_code ec;
-    if (ok)
-        fs::rename(partial, target, ec);
-    if (!ok || ec) {
-        fs::remove(partial, ec);
-        return false;
-    }
-    return true;
+    const bool done = out.commit();
+    if (!done && error)
+        *error = out.error();
+    return done;
+}
+
+} // namespace
+
+bool scrambleCopyFile(const fs::path& source, const fs::path& target, std::string* error)
+{
+    return copyThroughAtomicFile(source, target, true, error);
+}
+
+bool copyFileAtomically(const fs::path& source, const fs::path& target, std::string* error)
+{
+    return copyThroughAtomicFile(source, target, false, error);
 }
 
 namespace {
@@ -131,20 +139,24 @@ void keepRecordPrivate(const fs::path& recordFolder)
     }
 }
 
-void copyRecordToWorkFolder(const fs::path& recordFolder, const fs::path& workFolder)
+bool copyRecordToWorkFolder(const fs::path& recordFolder, const fs::path& workFolder, std::string* error)
 {
     clearFolderFiles(workFolder);
+    bool copied = true;
     std::error_code ec;
     for (fs::directory_iterator it(recordFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (!fs::is_regular_file(it->symlink_status(entryError)) || entryError)
             continue;
         const fs::path target = workFolder / it->path().filename();
-        if (isBmpName(it->path()))
-            scrambleCopyFile(it->path(), target);
-        else
-            fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, entryError);
+        std::string failure;
+        const bool done = isBmpName(it->path()) ? scrambleCopyFile(it->path(), target, &failure)
+                                                : copyFileAtomically(it->path(), target, &failure);
+        if (!done && copied && error)
+            *error = failure;
+        copied = copied && done;
     }
+    return copied;
 }
 
 } // namespace vz::app

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace vz::app {
 
@@ -14,8 +15,14 @@ bool isBmpName(const std::filesystem::path& name);
 
 // Copies `source` to `target`, every byte combined with kScrambleByte, so the same
 // call scrambles and unscrambles. A missing source writes nothing. The target is
-// replaced only once the copy is complete. False when nothing was written.
-bool scrambleCopyFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// replaced only once the copy is complete and on disk. False when nothing was
+// written, the old target then being whole and `error` naming the cause.
+bool scrambleCopyFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                      std::string* error = nullptr);
+
+// The same without scrambling, private to this user like the rest of a record.
+bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        std::string* error = nullptr);
 
 // Removes a folder with everything under it. A symbolic link found inside is
 // removed itself; what it points to is never touched. Failures are silent.
@@ -29,8 +36,9 @@ void clearFolderFiles(const std::filesystem::path& folder);
 void keepRecordPrivate(const std::filesystem::path& recordFolder);
 
 // Empties the work folder and fills it from the record folder: ".bmp" files
-// unscrambled, every other file as it is.
-void copyRecordToWorkFolder(const std::filesystem::path& recordFolder,
-                            const std::filesystem::path& workFolder);
+// unscrambled, every other file as it is. False when a file could not be copied
+// (the others still are), `error` naming the first.
+bool copyRecordToWorkFolder(const std::filesystem::path& recordFolder,
+                            const std::filesystem::path& workFolder, std::string* error = nullptr);
 
 } // namespace vz::app

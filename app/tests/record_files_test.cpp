@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+
 namespace fs = std::filesystem;
 
 namespace vz::app {
@@ -40,6 +43,44 @@ TEST(AppScrambleCopy, MissingSourceWritesNothing)
     EXPECT_EQ(readBytes(dir / "old.bmp"), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_FALSE(scrambleCopyFile(dir / "missing.bmp", dir / "new.bmp"));
     EXPECT_FALSE(fs::exists(dir / "new.bmp"));
+}
+
+// Writes that fail past 40 KB, as on a disk that fills during the copy: the old
+// file stays whole, the failure is named and no temporary is left behind.
+TEST(AppRecordCopy, AFailedWriteLeavesTheOldFileWhole)
+{
+    using Copy = bool (*)(const fs::path&, const fs::path&, std::string*);
+    const Copy copies[] = {scrambleCopyFile, copyFileAtomically};
+    for (Copy copy : copies) {
+        TempFolder dir;
+        const std::vector<std::uint8_t> old(2000, 7);
+        writeBytes(dir / "old.bmp", old);
+        writeBytes(dir / "big.bmp", testing::greyBmp(300, 300));
+        EXPECT_TRUE(testing::runWithFileSizeLimit(40 * 1024, [&] {
+            std::string error;
+            return !copy(dir / "big.bmp", dir / "old.bmp", &error) &&
+                   error.find("old.bmp") != std::string::npos;
+        }));
+        EXPECT_EQ(readBytes(dir / "old.bmp"), old);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.bmp", "old.bmp"}));
+    }
+}
+
+TEST(AppRecordCopy, PlainCopyIsPrivateAndWhole)
+{
+    TempFolder dir;
+    const auto bytes = testing::greyBmp(40, 30, 5);
+    writeBytes(dir / "a.txt", bytes);
+    writeBytes(dir / "b.txt", {1});
+    ASSERT_TRUE(copyFileAtomically(dir / "a.txt", dir / "b.txt"));
+    EXPECT_EQ(readBytes(dir / "b.txt"), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "b.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(AppBmpName, ExtensionFromLastDotAnyCase)
@@ -114,7 +155,7 @@ TEST(AppWorkFolder, RecordCopyUnscramblesImagesOnly)
     writeBytes(dir / "secret.txt", {'s'});
     fs::create_symlink(dir / "secret.txt", record / "link.txt");
 
-    copyRecordToWorkFolder(record, work);
+    EXPECT_TRUE(copyRecordToWorkFolder(record, work));
 
     EXPECT_EQ(readBytes(work / "左手拇指_a.bmp"), image);
     EXPECT_EQ(readBytes(work / "基本信息.txt"), (std::vector<std::uint8_t>{'x', '=', '1'}));
