@@ -4,12 +4,15 @@
 #include "scancore/driver/device_session.h"
 #include "scancore/wsq/wsq.h"
 
+#include "platform/atomic_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace scancore {
@@ -55,15 +58,7 @@ std::vector<std::uint8_t> topFirstRows(const std::uint8_t* pixels, int width, in
 } // namespace
 
 bool writeWholeFile(const char* fileName, const std::uint8_t* data, std::size_t bytes) {
-    std::FILE* file = std::fopen(fileName, "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(data, 1, bytes, file) == bytes;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(fileName);
-        return false;
-    }
-    return true;
+    return vz::writeFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(data), bytes));
 }
 
 } // namespace scancore

@@ -16,7 +16,8 @@ inline constexpr int kWsqPixelsPerInch = 500;
 // LIVESCAN_WSQToBitmap decodes into a work area of this many pixels at most.
 inline constexpr std::size_t kWsqWorkPixels = 0x510000;
 
-// Writes `bytes` to the file; false (and no file left behind) when it cannot be written.
+// Replaces the file with `bytes` whole; false when it cannot be written, the old
+// file (or none) then staying as it was.
 bool writeWholeFile(const char* fileName, const std::uint8_t* data, std::size_t bytes);
 
 } // namespace scancore

@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/testing/sample_prints.h"
@@ -181,6 +185,32 @@ TEST_F(Conversions, SaveToFileWritesBitmapsAsTheyAreAndRawRowsAsBitmaps) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(LIVESCAN_SaveToFile(c.data, c.w, c.h, c.name, c.flags), c.result) << c.w << "x" << c.h;
+    std::filesystem::remove_all(folder);
+}
+
+// Writes that fail past 40 KB, as on a disk that fills during the save: the call
+// says so and the image saved before stays whole, with nothing beside it.
+TEST_F(Conversions, SaveToFileThatFailsLeavesTheOldFileWhole) {
+    const auto folder = std::filesystem::temp_directory_path() / ("scancore-save-fail-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "finger.bmp").string();
+    const Bytes small = pattern(64, 64);
+    ASSERT_EQ(LIVESCAN_SaveToFile(small.data(), 64, 64, file.c_str(), 0), 1);
+    const Bytes old = readFile(file);
+    const Bytes big = pattern(300, 300);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40 * 1024, 40 * 1024};
+        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                             LIVESCAN_SaveToFile(big.data(), 300, 300, file.c_str(), 0) == LIVESCAN_ERROR_FILE_NOT_WRITTEN;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::filesystem::remove_all(folder);
 }
 
