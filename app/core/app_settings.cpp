@@ -1,13 +1,9 @@
 #include "app/core/app_settings.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -49,21 +45,16 @@ bool seedSettingsFile(const fs::path& programFolder, const fs::path& settingsFil
         return true;
     std::ifstream in(*shipped, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Written aside and renamed, so a failed copy never leaves a half settings file to be kept.
-    const fs::path partial = settingsFile.string() + ".part";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && !in.bad();
-    if (fd >= 0) {
-        ok = ok && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ok = (::close(fd) == 0) && ok;
-    }
-    if (ok)
-        fs::rename(partial, settingsFile, ec);
-    if (!ok || ec) {
+    if (in.bad()) {
         if (error)
-            *error = "cannot copy " + shipped->string() + " to " + settingsFile.string() + ": " +
-                     (ec ? ec.message() : std::string(std::strerror(errno)));
-        fs::remove(partial, ec);
+            *error = "cannot read " + shipped->string();
+        return false;
+    }
+    // Written aside and renamed, so a failed copy never leaves a half settings file to be kept.
+    std::string failure;
+    if (!writeFileAtomically(settingsFile, bytes, &failure, 0600)) {
+        if (error)
+            *error = "cannot copy " + shipped->string() + ": " + failure;
         return false;
     }
     return true;

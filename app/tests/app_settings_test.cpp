@@ -25,6 +25,27 @@ TEST(AppStartupSettings, NoSettingsFileGivesDefaultsAndWritesNothing)
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// A seeding that fails part-way, as on a disk that fills, says so and leaves no
+// settings file (half of one would be kept for good); the next start seeds it whole.
+TEST(AppStartupSettings, AFailedSeedingLeavesNoHalfSettingsFile)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "program");
+    fs::create_directories(dir / "config");
+    const std::string shipped = "[参数]\nIP=10.1.2.3\n;" + std::string(60 * 1024, 'x') + "\n";
+    testing::writeText(dir / "program" / "参数.ini", shipped);
+    const fs::path settings = dir / "config" / "参数.ini";
+    EXPECT_TRUE(testing::runWithFileSizeLimit(40 * 1024, [&] {
+        std::string error;
+        return !seedSettingsFile(dir / "program", settings, &error) && error.find("参数.ini") != std::string::npos;
+    }));
+    EXPECT_TRUE(fs::is_empty(dir / "config"));
+    std::string error;
+    ASSERT_TRUE(seedSettingsFile(dir / "program", settings, &error)) << error;
+    EXPECT_EQ(testing::readText(settings), shipped);
+    EXPECT_EQ(fs::status(settings).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(AppStartupSettings, ValuesAreCutToTheirCapacities)
 {
     TempFolder dir;
