@@ -107,13 +107,13 @@ void X11Canvas::dropWindowResources() {
     gcWindow_ = 0;
 }
 
-bool X11Canvas::clientRect(VzWindowId window, CanvasRect* rect) {
+bool X11Canvas::clientRect(VzWindowId window, Rect* rect) {
     if (!display_)
         return false;
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, window, &a))
         return false;
-    *rect = CanvasRect{0, 0, a.width, a.height};
+    *rect = Rect{0, 0, a.width, a.height};
     return true;
 }
 
@@ -129,9 +129,9 @@ bool X11Canvas::useWindow(VzWindowId window) {
     return gc_ != nullptr;
 }
 
-bool X11Canvas::draw(VzWindowId window, const CanvasRect& target, const std::uint8_t* frame, int width,
+bool X11Canvas::draw(VzWindowId window, const Rect& target, const std::uint8_t* frame, int width,
                      int height, const Palette& palette) {
-    CanvasRect area;
+    Rect area;
     if (!clientRect(window, &area))
         return false;
     return render(window, window, target, area.right, area.bottom, frame, width, height, palette);
@@ -141,11 +141,11 @@ bool X11Canvas::drawToPixmap(VzWindowId window, unsigned long pixmap, int pixmap
                              const std::uint8_t* frame, int width, int height, const Palette& palette) {
     if (!pixmap)
         return false;
-    return render(window, pixmap, CanvasRect{0, 0, pixmapWidth, pixmapHeight}, pixmapWidth, pixmapHeight,
+    return render(window, pixmap, Rect{0, 0, pixmapWidth, pixmapHeight}, pixmapWidth, pixmapHeight,
                   frame, width, height, palette);
 }
 
-bool X11Canvas::render(VzWindowId window, unsigned long drawable, const CanvasRect& target, int clipWidth,
+bool X11Canvas::render(VzWindowId window, unsigned long drawable, const Rect& target, int clipWidth,
                        int clipHeight, const std::uint8_t* frame, int width, int height,
                        const Palette& palette) {
     if (!display_ || !frame || width <= 0 || height <= 0)
@@ -252,7 +252,7 @@ bool X11Canvas::copyToWindow(unsigned long pixmap, int width, int height, VzWind
     return true;
 }
 
-VzWindowId X11Canvas::createTopWindow(const CanvasRect& area, const std::string& title) {
+VzWindowId X11Canvas::createTopWindow(const Rect& area, const std::string& title) {
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (!display_ || width <= 0 || height <= 0)
         return VZ_NO_WINDOW;

@@ -4,6 +4,7 @@
 // One canvas is used by one thread at a time.
 #pragma once
 
+#include "platform/rect.h"
 #include "vz_export.h"  // include/: VzWindowId
 
 #include <array>
@@ -17,10 +18,9 @@ struct _XImage;
 
 namespace vz {
 
-// Right and bottom exclusive.
-struct CanvasRect {
-    int left, top, right, bottom;
-};
+// The canvas's rectangles have right and bottom exclusive; CanvasRect is the name
+// older callers use.
+using CanvasRect = Rect;
 
 // Drawing palette: red, green, blue per grey level.
 using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
@@ -40,10 +40,10 @@ public:
     Display* display() const { return display_; }
 
     // The window's client area as a rectangle at 0, 0; false when it is not a window.
-    bool clientRect(VzWindowId window, CanvasRect* rect);
+    bool clientRect(VzWindowId window, Rect* rect);
     // Stretches the width x height frame (rows top first) through the palette into
     // `target` of the window, nearest pixel; the part outside the window is skipped.
-    bool draw(VzWindowId window, const CanvasRect& target, const std::uint8_t* frame, int width,
+    bool draw(VzWindowId window, const Rect& target, const std::uint8_t* frame, int width,
               int height, const Palette& palette);
     // Clears the window and asks its owner to paint it again.
     void redraw(VzWindowId window);
@@ -61,12 +61,12 @@ public:
     // A visible top-level popup of our own, raised above the others, covering `area` of
     // the screen; 0 on failure. It lives as long as this canvas or until
     // destroyWindow.
-    VzWindowId createTopWindow(const CanvasRect& area, const std::string& title);
+    VzWindowId createTopWindow(const Rect& area, const std::string& title);
     void destroyWindow(VzWindowId window);
 
 private:
     bool useWindow(VzWindowId window);
-    bool render(VzWindowId window, unsigned long drawable, const CanvasRect& target, int clipWidth,
+    bool render(VzWindowId window, unsigned long drawable, const Rect& target, int clipWidth,
                 int clipHeight, const std::uint8_t* frame, int width, int height, const Palette& palette);
     void dropWindowResources();
 

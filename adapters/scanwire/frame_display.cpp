@@ -57,7 +57,7 @@ bool FrameDisplay::retarget(VzWindowId window, const ScanwireRect& rect) {
     VzWindowId floating = VZ_NO_WINDOW;
     if (window == SCANWIRE_OWN_WINDOW) {
         // The window manager adds the frame: the client area is the given rectangle.
-        const vz::CanvasRect area{std::max(rect.left, 0), std::max(rect.top, 0), std::max(rect.left, 0) + width,
+        const vz::Rect area{std::max(rect.left, 0), std::max(rect.top, 0), std::max(rect.left, 0) + width,
                                   std::max(rect.top, 0) + height};
         floating = canvas_.createTopWindow(area, SCANWIRE_FLOATING_WINDOW_TITLE);
         if (floating == VZ_NO_WINDOW)
