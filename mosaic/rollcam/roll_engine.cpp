@@ -178,10 +178,10 @@ void RollEngine::mergeFrame(const unsigned char* frame)
     long overlap = 0;
     const int width = width_, height = height_;
     unsigned char* output = output_;
-    const Box area = rolledBox_.empty() ? kNoBox : grow(rolledBox_, 1, width, height);
+    const Box area = isEmpty(rolledBox_) ? kNoBox : grow(rolledBox_, 1, width, height);
     for (int y = 0; y < height; ++y) {
         const long row = static_cast<long>(y) * width;
-        if (area.empty() || y < area.top || y > area.bottom) {
+        if (isEmpty(area) || y < area.top || y > area.bottom) {
             blendDarker(frame + row, width, working + row, output + row);
             continue;
         }

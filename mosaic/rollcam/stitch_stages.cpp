@@ -10,9 +10,9 @@ namespace vz::rollcam {
 
 Box unite(const Box& a, const Box& b)
 {
-    if (a.empty())
+    if (isEmpty(a))
         return b;
-    if (b.empty())
+    if (isEmpty(b))
         return a;
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
@@ -329,7 +329,7 @@ void chamferIn(D* distance, long stride, const Box& origin, int width, int heigh
     const Box in = interior(box, width, height);
     const Box shifted{in.left - origin.left, in.top - origin.top, in.right - origin.left,
                       in.bottom - origin.top};
-    if (in.empty()) {
+    if (isEmpty(in)) {
         for (int y = ring.top; y <= ring.bottom; ++y) {
             startRow(y - origin.top);
             finish(y - origin.top);

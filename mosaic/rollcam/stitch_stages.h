@@ -4,6 +4,8 @@
 // the tests hold the second to the first.
 #pragma once
 
+#include "platform/rect.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -23,18 +25,16 @@ inline constexpr int kDarkBelow = 180;
 inline constexpr int kBoxRadius = 8;  // 17 x 17 window
 inline constexpr int kMaskMinCount = 20;
 
+// Inclusive pixel rectangle.
+using Box = vz::Rect;
+inline bool isEmpty(const Box& b) { return b.left > b.right || b.top > b.bottom; }
+
 // Dark pixels (grey < 180) counted in the 17 x 17 window around each pixel,
 // clipped at the border and saturated at 255, into `count`; `mask` is 2 where the
 // count is at least 20, else 0. `columnSums` holds `width` entries. `maskBox`,
 // when given, gets the bounding box of the mask.
 void buildFrameMask(const unsigned char* frame, int width, int height, std::uint16_t* columnSums,
-                    unsigned char* count, unsigned char* mask, struct Box* maskBox = nullptr);
-
-// Inclusive pixel rectangle.
-struct Box {
-    int left, top, right, bottom;
-    bool empty() const { return left > right || top > bottom; }
-};
+                    unsigned char* count, unsigned char* mask, Box* maskBox = nullptr);
 
 inline constexpr Box kNoBox{1, 1, 0, 0};
 Box unite(const Box& a, const Box& b);

@@ -473,7 +473,7 @@ TEST(RollcamFrameMask, BoxBoundsTheMask)
     const Box expected = labelBox(label.data(), w, h, kNewInFrame);
     EXPECT_EQ(std::tie(box.left, box.top, box.right, box.bottom),
               std::tie(expected.left, expected.top, expected.right, expected.bottom));
-    EXPECT_FALSE(box.empty());
+    EXPECT_FALSE(isEmpty(box));
 }
 
 namespace {
