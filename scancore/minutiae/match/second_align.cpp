@@ -34,7 +34,7 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
     r.minutiaCount = static_cast<std::uint8_t>(n);
 }
 
-constexpr int kMinAgreeing = 5;
+constexpr int kMinAgreeing = 4;
 constexpr int kNeighboursAgreeing = 3;
 constexpr int kAnchors = 20;
 
