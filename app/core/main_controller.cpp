@@ -234,8 +234,13 @@ bool MainController::saveRecord()
                                 QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
         return false;
     }
+    // The record is saved; the work folder's copy failing is still said, as what the
+    // capture and report dialogs read there would be stale.
+    const fs::path workCopy = workFolder_ / kPersonFileName;
+    if (!copyFileAtomically(personFile, workCopy, &error))
+        uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(workCopy),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
     std::error_code ec;
-    fs::copy_file(personFile, workFolder_ / kPersonFileName, fs::copy_options::overwrite_existing, ec);
 
     if (*newName != currentFolderName_) {
         const fs::path target = currentRecordFolder_.parent_path() / *newName;
