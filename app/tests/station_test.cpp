@@ -121,6 +121,30 @@ TEST(AppStationPrivacy, ARecordWrittenOpenBeforeIsMadePrivateWhenShown)
     EXPECT_EQ(modeOf(record / "备注.txt"), kPrivateFile);
 }
 
+// The work folder's copy of the saved form cannot be written (a folder holds its
+// name): the record is saved, and the failure is said rather than passed over.
+TEST(AppStationPrivacy, AWorkCopyThatCannotBeWrittenIsSaid)
+{
+    TempFolder dir;
+    fs::create_directories(dir / "work");
+    AppSettings settings;
+    settings.setProgramFolder(dir.path());
+    settings.setUserFolders(dir / "config", dir / "data");
+    RecordingUiServices ui;
+    FakeView view;
+    MainController c(settings, dir / "work");
+    c.setView(&view);
+    ASSERT_TRUE(c.loadRecordList());
+    c.createRecord();
+    view.form[PersonKey::Name] = "王五";
+    fs::create_directories(dir / "work" / "基本信息.txt" / "in the way");
+    EXPECT_TRUE(c.saveRecord());
+    EXPECT_TRUE(fs::is_regular_file(c.currentRecordFolder() / "基本信息.txt"));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("保存失败!"))) << ui.messages().front().toStdString();
+    EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("work"))) << ui.messages().front().toStdString();
+}
+
 // The real window over three records, like the station after a morning's work.
 class AppStationWindowTest : public ::testing::Test {
 protected:
