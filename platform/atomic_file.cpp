@@ -38,12 +38,7 @@ void removeOrphanedTemporaries(const fs::path& folder, const std::string& prefix
     ::closedir(dir);
 }
 
-void syncFolder(const fs::path& folder) {
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return;
-    (void)::fsync(dir);
-    ::close(dir);
-}
+void syncFolder(const fs::path& folder) { (void)flushToDisk(folder.empty() ? fs::path(".") : folder); }
 
 }  // namespace
 
@@ -107,6 +102,14 @@ bool AtomicFile::commit() {
     temporary_.clear();
     syncFolder(target_.parent_path());
     return true;
+}
+
+bool flushToDisk(const fs::path& fileOrFolder) {
+    const int fd = ::open(fileOrFolder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 bool writeFileAtomically(const fs::path& file, std::string_view data, std::string* error, mode_t mode) {

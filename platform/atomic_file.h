@@ -51,4 +51,8 @@ private:
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view data, std::string* error = nullptr,
                          mode_t mode = 0666);
 
+// Flushes a file written by other means, or a folder's entries, to disk; false
+// when it cannot be opened or the disk refuses.
+bool flushToDisk(const std::filesystem::path& fileOrFolder);
+
 }  // namespace vz
