@@ -1,6 +1,7 @@
 #include "app/docx/docx_package.h"
 
 #include "net/zip/zip_writer.h"
+#include "platform/atomic_file.h"
 
 #include <zip.h>
 
@@ -222,9 +223,14 @@ bool DocxPackage::save(const fs::path& file, std::string* detail) const
     const std::uint32_t closed = ZipClose(zip);
     if (result != kZipOk || closed != kZipOk)
         return discard("zip error " + std::to_string(result != kZipOk ? result : closed));
+    // The zip writer wants a path, not a descriptor: the archive is flushed once it
+    // is closed, before it takes the report's name, and the folder after.
+    if (!flushToDisk(temporary))
+        return discard("cannot write " + temporary + ": " + std::strerror(errno));
     fs::rename(temporary, file, ec);
     if (ec)
         return discard(ec.message());
+    flushToDisk(folder);
     return true;
 }
 

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vz::docx;
@@ -95,6 +101,39 @@ TEST(DocxPackage, AFailedSaveLeavesTheTargetAsItWasAndNoTemporaryFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     // A folder that does not exist fails before anything is written.
     EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "no" / "report.docx", &detail));
+}
+
+// Writes that fail past 40 KB, as on a disk that fills during the save: the save
+// says so and the report saved before stays whole, alone in its folder.
+TEST(DocxPackage, ASaveOnAFullDiskKeepsTheOldReport)
+{
+    ScratchFolder folder;
+    const fs::path report = folder / "report.docx";
+    ASSERT_TRUE(minimalPackage(documentXml(paragraph("old"))).save(report));
+    std::ifstream in(report, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DocxPackage bigger = minimalPackage(documentXml(paragraph("new")));
+    std::string noise(200 * 1024, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);  // does not deflate below the limit
+    }
+    bigger.setPart("word/media/image1.bin", noise);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40 * 1024, 40 * 1024};
+        std::string detail;
+        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !bigger.save(report, &detail) && !detail.empty();
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream after(report, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(DocxPackage, AnOversizedPartIsRefusedBeforeItIsInflated)
