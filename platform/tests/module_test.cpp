@@ -22,7 +22,12 @@ int call(const Module& m, const char* name) {
 
 TEST(PlatformModule, SameNamesInTwoLibrariesEachCallLandsInItsOwn) {
     Module a = Module::open((binFolder() / "libvzprobe_a.so").string());
+#ifndef __SANITIZE_ADDRESS__
     Module b = Module::open("libvzprobe_b.so");  // plain name: the default search
+#else
+    // The sanitizer's dlopen makes the loader search its own RUNPATH, not this program's.
+    Module b = Module::open((binFolder() / "libvzprobe_b.so").string());
+#endif
     ASSERT_TRUE(a) << a.error();
     ASSERT_TRUE(b) << b.error();
     EXPECT_EQ(b.path(), binFolder() / "libvzprobe_b.so");
