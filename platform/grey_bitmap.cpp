@@ -82,24 +82,37 @@ std::vector<std::uint8_t> GreyBitmapView::topFirstRows() const
     return out;
 }
 
-std::vector<std::uint8_t> greyBitmapFile(const std::uint8_t* pixels, int width, int height, const BmpWriteLayout& layout)
+namespace {
+
+std::size_t pixelOffset(int bitsPerPixel)
+{
+    return bitsPerPixel == 8 ? kGreyBitmapHeaderBytes : kBmpHeadersBytes;
+}
+
+} // namespace
+
+std::size_t greyBitmapFileBytes(int width, int height, int bitsPerPixel)
+{
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
+        return 0;
+    const std::uint64_t bytes = pixelOffset(bitsPerPixel) +
+                                std::uint64_t{bmpStride(static_cast<std::size_t>(width), bitsPerPixel)} *
+                                    static_cast<std::uint64_t>(height);
+    return bytes > 0xFFFFFFFFull ? 0 : static_cast<std::size_t>(bytes);
+}
+
+bool writeGreyBitmapHeaders(std::uint8_t* h, int width, int height, const BmpWriteLayout& layout)
 {
     const int bits = layout.bitsPerPixel;
-    if (!pixels || width <= 0 || height <= 0 || (bits != 8 && bits != 24))
-        return {};
-    const std::size_t w = static_cast<std::size_t>(width), rows = static_cast<std::size_t>(height);
-    const std::uint64_t stride = bmpStride(w, bits);
-    const std::uint64_t offset = bits == 8 ? kGreyBitmapHeaderBytes : kBmpHeadersBytes;
-    const std::uint64_t imageBytes = stride * rows;
-    if (imageBytes + offset > 0xFFFFFFFFull)
-        return {};
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(offset + imageBytes), 0);
-    std::uint8_t* h = file.data();
+    const std::size_t fileBytes = greyBitmapFileBytes(width, height, bits);
+    if (!h || fileBytes == 0)
+        return false;
+    const std::size_t offset = pixelOffset(bits);
+    std::memset(h, 0, kBmpHeadersBytes);
     h[0] = 'B';
     h[1] = 'M';
-    writeLe32(h + 2, static_cast<std::uint32_t>(file.size()));
-    h[6] = layout.reservedMark[0];
-    h[7] = layout.reservedMark[1];
+    writeLe32(h + 2, static_cast<std::uint32_t>(fileBytes));
+    std::memcpy(h + 6, layout.reserved.data(), layout.reserved.size());
     writeLe32(h + 10, static_cast<std::uint32_t>(offset));
     writeLe32(h + 14, kBmpInfoHeaderBytes);
     writeLe32(h + 18, static_cast<std::uint32_t>(width));
@@ -107,7 +120,7 @@ std::vector<std::uint8_t> greyBitmapFile(const std::uint8_t* pixels, int width, 
     writeLe16(h + 26, 1);
     writeLe16(h + 28, static_cast<std::uint32_t>(bits));
     if (layout.imageBytesField)
-        writeLe32(h + 34, static_cast<std::uint32_t>(imageBytes));
+        writeLe32(h + 34, static_cast<std::uint32_t>(fileBytes - offset));
     writeLe32(h + 38, layout.pixelsPerMetre);
     writeLe32(h + 42, layout.pixelsPerMetre);
     if (bits == 8) {
@@ -119,15 +132,40 @@ std::vector<std::uint8_t> greyBitmapFile(const std::uint8_t* pixels, int width, 
             entry[3] = layout.paletteFourthByte;
         }
     }
+    return true;
+}
+
+bool writeGreyBitmap(std::span<std::uint8_t> out, const std::uint8_t* pixels, int width, int height,
+                     const BmpWriteLayout& layout)
+{
+    const int bits = layout.bitsPerPixel;
+    const std::size_t fileBytes = greyBitmapFileBytes(width, height, bits);
+    if (!pixels || fileBytes == 0 || out.size() < fileBytes)
+        return false;
+    std::uint8_t* h = out.data();
+    writeGreyBitmapHeaders(h, width, height, layout);
+    const std::size_t w = static_cast<std::size_t>(width), rows = static_cast<std::size_t>(height);
+    const std::size_t stride = bmpStride(w, bits), offset = pixelOffset(bits);
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* from = pixels + (rows - 1 - y) * w;
         std::uint8_t* to = h + offset + y * stride;
-        if (bits == 8)
+        if (bits == 8) {
             std::memcpy(to, from, w);
-        else
+            std::memset(to + w, 0, stride - w);
+        } else {
             for (std::size_t x = 0; x < w; ++x)
                 std::memset(to + 3 * x, from[x], 3);
+            std::memset(to + 3 * w, 0, stride - 3 * w);
+        }
     }
+    return true;
+}
+
+std::vector<std::uint8_t> greyBitmapFile(const std::uint8_t* pixels, int width, int height, const BmpWriteLayout& layout)
+{
+    std::vector<std::uint8_t> file(pixels ? greyBitmapFileBytes(width, height, layout.bitsPerPixel) : 0);
+    if (file.empty() || !writeGreyBitmap(file, pixels, width, height, layout))
+        return {};
     return file;
 }
 

@@ -87,14 +87,26 @@ struct BmpWriteLayout {
     int bitsPerPixel = 8;                 // 8 with a grey palette, or 24 with each grey in all three channels
     std::uint8_t paletteFourthByte = 0;   // 255 in the capture dialogs' files
     std::uint32_t pixelsPerMetre = 0;     // 19680 (about 500 dpi) in the scanner library's files
-    std::array<std::uint8_t, 2> reservedMark{}; // "kq" marks the scanner library's files
+    std::array<std::uint8_t, 4> reserved{}; // bytes 6..9: "kq" in the first or second word marks the scanner files
     bool imageBytesField = false;         // fills in the size of the pixel array
     bool coloursUsedField = false;        // fills in 256 colours used (8 bits only)
 };
 
-// The whole file for `width` x `height` grey bytes (rows top first, no padding),
-// stored bottom-up. Empty for no pixels, a size that is not positive, a bit depth
-// other than 8 or 24, or a file beyond the format's 32-bit sizes.
+// Bytes of the whole file; 0 for a size that is not positive, a bit depth other than
+// 8 or 24, or a file beyond the format's 32-bit sizes.
+std::size_t greyBitmapFileBytes(int width, int height, int bitsPerPixel = 8);
+
+// The headers (and, at 8 bits, the grey palette) into `out`, which holds the pixel
+// offset's worth of bytes. False, with nothing written, when greyBitmapFileBytes is 0.
+bool writeGreyBitmapHeaders(std::uint8_t* out, int width, int height, const BmpWriteLayout& layout = {});
+
+// The whole file into `out` for `width` x `height` grey bytes (rows top first, no
+// padding), stored bottom-up. False, with nothing written, without pixels, when the
+// file cannot be written (see greyBitmapFileBytes) or does not fit `out`.
+bool writeGreyBitmap(std::span<std::uint8_t> out, const std::uint8_t* pixels, int width, int height,
+                     const BmpWriteLayout& layout = {});
+
+// The same as a new buffer; empty when it cannot be written.
 std::vector<std::uint8_t> greyBitmapFile(const std::uint8_t* pixels, int width, int height,
                                          const BmpWriteLayout& layout = {});
 

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> bitmapFile(const std::uint8_t* pixels, int width, int 
     vz::BmpWriteLayout layout;
     layout.bitsPerPixel = bitsPerPixel;
     layout.pixelsPerMetre = kPixelsPerMetre;
-    layout.reservedMark = {'k', 'q'};  // marks the files of this library
+    layout.reserved = {'k', 'q', 0, 0};  // marks the files of this library
     layout.imageBytesField = true;
     return vz::greyBitmapFile(pixels, width, height, layout);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace vz {
@@ -43,8 +44,9 @@ TEST(PlatformGreyBitmap, WritesEachHeaderVariant) {
         {{}, 1078 + 24, 0, 0, 0, 0},
         {{8, 255}, 1078 + 24, 0, 0, 0, 255},
         {{8, 0, 0, {}, true, true}, 1078 + 24, 24, 0, 256, 0},
-        {{8, 0, 19680, {'k', 'q'}, true}, 1078 + 24, 24, 19680, 0, 0},
-        {{24, 0, 19680, {'k', 'q'}, true}, 54 + 16 * 3, 48, 19680, 0, 0},
+        {{8, 0, 19680, {'k', 'q', 0, 0}, true}, 1078 + 24, 24, 19680, 0, 0},
+        {{8, 0, 19680, {0, 0, 'k', 'q'}, true}, 1078 + 24, 24, 19680, 0, 0},
+        {{24, 0, 19680, {'k', 'q', 0, 0}, true}, 54 + 16 * 3, 48, 19680, 0, 0},
     };
     const auto pixels = ramp(w, h);
     for (const Case& c : cases) {
@@ -53,7 +55,8 @@ TEST(PlatformGreyBitmap, WritesEachHeaderVariant) {
         const auto header = readBmpHeader(file);
         ASSERT_TRUE(header);
         EXPECT_EQ(header->fileBytes, c.size);
-        EXPECT_EQ(header->reserved1, readLe16(c.layout.reservedMark.data()));
+        EXPECT_EQ(header->reserved1, readLe16(c.layout.reserved.data()));
+        EXPECT_EQ(header->reserved2, readLe16(c.layout.reserved.data() + 2));
         EXPECT_EQ(header->pixelOffset, c.layout.bitsPerPixel == 8 ? 1078u : 54u);
         EXPECT_EQ(header->infoBytes, 40u);
         EXPECT_EQ(header->width, w);
@@ -89,6 +92,10 @@ TEST(PlatformGreyBitmap, RefusesWhatCannotBeWritten) {
     EXPECT_TRUE(greyBitmapFile(pixels.data(), 4, -1).empty());
     EXPECT_TRUE(greyBitmapFile(pixels.data(), 4, 4, {16}).empty());
     EXPECT_TRUE(greyBitmapFile(pixels.data(), 65536, 65536, {24}).empty()); // beyond 32-bit sizes
+    EXPECT_EQ(greyBitmapFileBytes(65536, 65536, 24), 0u);
+    std::vector<std::uint8_t> tooSmall(greyBitmapFileBytes(4, 4) - 1, 0);
+    EXPECT_FALSE(writeGreyBitmap(tooSmall, pixels.data(), 4, 4));
+    EXPECT_TRUE(std::all_of(tooSmall.begin(), tooSmall.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 std::vector<std::uint8_t> withField(std::vector<std::uint8_t> file, std::size_t at, std::uint32_t value, int bytes = 4)
