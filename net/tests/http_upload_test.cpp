@@ -212,7 +212,9 @@ TEST(NetHttpUpload, HostileServersAreGivenUpWithinTheirDeadline) {
         EXPECT_EQ(upload.GetProgress(), 0);
     }
     vz::http::setRequestTimeouts(60, 60);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer pads every block and keeps freed ones a while
     EXPECT_LT(PeakMemoryKiB() - memoryBefore, long(4 * vz::http::kReplyLimit / 1024)) << "the reply is capped";
+#endif
 }
 
 TEST(NetHttpUpload, CancelWhileASilentServerHoldsTheReply) {
