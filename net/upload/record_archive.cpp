@@ -1,15 +1,11 @@
 #include "net/upload/record_archive.h"
 
-#include "net/zip/zip_writer.h"
+#include "net/zip/zip_folder.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <strings.h>
-#include <vector>
 
 namespace vz::net {
 namespace {
@@ -24,26 +20,6 @@ std::string cleaned(const std::string& text)
         out += c;
     }
     return out == "." || out == ".." ? std::string() : out;
-}
-
-// Regular files only (links are not followed), sorted so the archive is the
-// same on every run.
-bool listRecordFiles(const std::string& folder, std::vector<std::string>& names)
-{
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return false;
-    while (dirent* d = ::readdir(dir)) {
-        const std::string name = d->d_name;
-        if (name == "." || name == ".." || isStrayWorkFile(name))
-            continue;
-        struct stat st{};
-        if (::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return true;
 }
 
 } // namespace
@@ -70,14 +46,6 @@ bool RecordArchive::make(const std::string& folder, const std::string& archiveNa
 {
     remove();
     reason.clear();
-    std::string base = folder;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    std::vector<std::string> names;
-    if (!listRecordFiles(base, names)) {
-        reason = "打开文件夹失败!" + folder;
-        return false;
-    }
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "vidazo-upload-XXXXXX").string();
     if (ec || !::mkdtemp(pattern.data())) {
@@ -87,31 +55,15 @@ bool RecordArchive::make(const std::string& folder, const std::string& archiveNa
     folder_ = pattern;
     path_ = folder_ + "/" + archiveName;
 
-    ZipHandle* zip = ZipCreate(path_);
-    if (!zip) {
-        reason = "创建压缩文件失败!" + path_;
-        remove();
-        return false;
-    }
-    bool ok = true;
-    for (const auto& name : names) {
-        if (cancel && *cancel) {
+    ZipFolderFilter filter;
+    filter.leaveOut = isStrayWorkFile;
+    filter.cancel = cancel;
+    const bool ok = ZipFolder(folder, path_, reason, nullptr, filter);
+    if (!ok) {
+        if (cancel && *cancel)
             reason = "取消上传";
-            ok = false;
-            break;
-        }
-        if (ZipAddFile(zip, name, base + "/" + name) != kZipOk) {
-            reason = "压缩文件失败!" + name;
-            ok = false;
-            break;
-        }
-    }
-    if (ZipClose(zip) != kZipOk && ok) {
-        reason = "写压缩文件失败!" + path_;
-        ok = false;
-    }
-    if (!ok)
         remove();
+    }
     return ok;
 }
 

@@ -50,7 +50,7 @@ FolderListing ListFolder(const std::string& folder, const struct stat* skip) {
 }  // namespace
 
 bool ZipFolder(const std::string& folder, const std::string& archivePath, std::string& reason,
-               std::vector<std::string>* skippedLinks) {
+               std::vector<std::string>* skippedLinks, const ZipFolderFilter& filter) {
     reason.clear();
     if (skippedLinks) skippedLinks->clear();
     struct stat st{};
@@ -75,6 +75,11 @@ bool ZipFolder(const std::string& folder, const std::string& archivePath, std::s
     if (skippedLinks) *skippedLinks = listing.links;
     for (const auto& name : listing.files) {
         if (!ok) break;
+        if (filter.leaveOut && filter.leaveOut(name)) continue;
+        if (filter.cancel && filter.cancel->load()) {
+            ok = false;
+            break;
+        }
         if (ZipAddFile(zip, name, base + "/" + name) != kZipOk) {
             reason = "压缩文件失败!" + name;
             ok = false;
