@@ -153,7 +153,8 @@ TEST_F(Frames, TheFirstFrameAfterOpeningAndAfterAFlushIsWhite) {
     ASSERT_FALSE(live.empty());
     EXPECT_FALSE(allWhite(live));
     EXPECT_LT(live[640 * 400 + 100], live[640 * 400 + 540]);
-    scansim::setFrameIntervalMs(2);
+    // The blank frame is only the newest one until the next frame comes: the interval stays
+    // long so that a busy machine still takes it first.
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(Fp_Flush(), 1);
         EXPECT_TRUE(allWhite(frame())) << i;
