@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "ridgept/singular_point_extractor.h"
-#include "scancore/minutiae/common/window_sum.h"
+#include "scancore/imaging/window_sum.h"
 
 namespace vz::ridgept {
 

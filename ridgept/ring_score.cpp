@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ridgept/singular_point_extractor.h"
-#include "scancore/minutiae/common/winding.h"
+#include "scancore/imaging/winding.h"
 
 namespace vz::ridgept {
 

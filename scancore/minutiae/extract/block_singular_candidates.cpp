@@ -2,7 +2,7 @@
 // field on the 8-ring and the 12-ring around each block.
 #include <algorithm>
 
-#include "scancore/minutiae/common/winding.h"
+#include "scancore/imaging/winding.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

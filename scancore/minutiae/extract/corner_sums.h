@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "scancore/minutiae/common/vector_path.h"
+#include "scancore/imaging/vector_path.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp::corner {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "scancore/minutiae/common/vector_path.h"
-#include "scancore/minutiae/common/window_sum.h"
+#include "scancore/imaging/vector_path.h"
+#include "scancore/imaging/window_sum.h"
 
 namespace vz::fp {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

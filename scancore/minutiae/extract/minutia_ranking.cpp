@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

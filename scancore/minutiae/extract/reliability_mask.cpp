@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "scancore/minutiae/common/window_sum.h"
+#include "scancore/imaging/window_sum.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

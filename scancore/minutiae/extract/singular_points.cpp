@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
-#include "scancore/minutiae/common/winding.h"
+#include "scancore/imaging/direction.h"
+#include "scancore/imaging/winding.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

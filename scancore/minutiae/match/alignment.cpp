@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 
 namespace vz::fp {
 

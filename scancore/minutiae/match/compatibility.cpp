@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"
 

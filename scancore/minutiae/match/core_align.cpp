@@ -1,7 +1,7 @@
 // Core pre-test: with the cores laid on each other, do the minutiae agree at once?
 #include <algorithm>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/geometry/hull.h"
 #include "scancore/minutiae/match/matcher.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/final_score.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"

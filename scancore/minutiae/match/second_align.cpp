@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/matcher.h"
 
 namespace vz::fp {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/geometry/hull.h"
 #include "scancore/minutiae/match/alignment.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 
 namespace vz::fp {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "livescan.h"
-#include "scancore/minutiae/common/vector_path.h"
+#include "scancore/imaging/vector_path.h"
 #include "scancore/minutiae/tests/fingerprint_folder.h"
 #include "scancore/minutiae/tests/synthetic_print.h"
 

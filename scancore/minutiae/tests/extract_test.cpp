@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "livescan.h"
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/template/template_codec.h"
 #include "scancore/minutiae/tests/synthetic_print.h"

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
-#include "scancore/minutiae/common/window_sum.h"
-#include "scancore/minutiae/common/winding.h"
+#include "scancore/imaging/direction.h"
+#include "scancore/imaging/window_sum.h"
+#include "scancore/imaging/winding.h"
 #include "scancore/minutiae/geometry/hull.h"
 #include "scancore/minutiae/geometry/ridge_kernel.h"
 

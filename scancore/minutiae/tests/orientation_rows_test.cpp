@@ -12,8 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "scancore/minutiae/common/vector_path.h"
-#include "scancore/minutiae/common/window_sum.h"
+#include "scancore/imaging/vector_path.h"
+#include "scancore/imaging/window_sum.h"
 #include "scancore/minutiae/extract/four_direction.h"
 #include "scancore/minutiae/extract/stages.h"
 

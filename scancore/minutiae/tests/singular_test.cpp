@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/extract/stages.h"
 #include "scancore/minutiae/tests/synthetic_print.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 #include "scancore/minutiae/extract/stages.h"
 #include "scancore/minutiae/tests/synthetic_print.h"
 

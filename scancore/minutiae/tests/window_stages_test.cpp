@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "scancore/minutiae/common/vector_path.h"
+#include "scancore/imaging/vector_path.h"
 #include "scancore/minutiae/extract/corner_sums.h"
 #include "scancore/minutiae/extract/stages.h"
 

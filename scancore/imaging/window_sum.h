@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scancore/minutiae/common/vector_path.h"
+#include "scancore/imaging/vector_path.h"
 
 namespace vz::fp {
 

@@ -1,4 +1,4 @@
-#include "scancore/minutiae/common/direction.h"
+#include "scancore/imaging/direction.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "scancore/minutiae/common/winding.h"
+#include "scancore/imaging/winding.h"
 
 namespace vz::fp {
 
