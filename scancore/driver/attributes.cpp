@@ -1,6 +1,6 @@
 #include "scancore/driver/attributes.h"
 
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include "platform/registry.h"
 

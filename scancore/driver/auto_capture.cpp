@@ -3,10 +3,10 @@
 #include "scancore/driver/bitmap_image.h"
 #include "scancore/driver/capture.h"
 #include "scancore/driver/device_session.h"
-#include "scancore/driver/finger_quality.h"
 #include "scancore/driver/frame_pipeline.h"
 #include "scancore/driver/image_conversions.h"
 #include "scancore/driver/preview_window.h"
+#include "scancore/imaging/finger_quality.h"
 
 #include "platform/clock.h"
 

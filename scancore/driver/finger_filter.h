@@ -2,7 +2,7 @@
 // finger on an even background.
 #pragma once
 
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "scancore/driver/attributes.h"
 #include "scancore/driver/bitmap_image.h"
 #include "scancore/driver/capture.h"
-#include "scancore/driver/finger_quality.h"
+#include "scancore/imaging/finger_quality.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "scancore/driver/post_process.h"
 
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // background level and added to its pixels.
 #pragma once
 
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,10 +2,12 @@
 // 1024-byte template, and two templates to a similarity score.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "livescan.h"
-#include "scancore/driver/post_process.h"
+#include "scancore/imaging/finger_quality.h"
 #include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"
@@ -20,15 +22,6 @@ constexpr int kExtractSide = 400;
 long Read32(const unsigned char* p) { return static_cast<long>(static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24))); }
 int Read16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
-// Frees ScanMemAlloc blocks on every way out.
-struct ScanBlock {
-    explicit ScanBlock(std::size_t bytes) : data(static_cast<unsigned char*>(ScanMemAlloc(bytes))) {}
-    ~ScanBlock() { if (data) ScanMemFree(data); }
-    ScanBlock(const ScanBlock&) = delete;
-    ScanBlock& operator=(const ScanBlock&) = delete;
-    unsigned char* data;
-};
-
 int Extract(const unsigned char* image, int imageSize, unsigned char* out) {
     if (!out || !image || imageSize < kMinImageBytes || imageSize > kMaxImageBytes) return -1;
     if (image[0] != 'B' || image[1] != 'M' || Read16(image + 28) != 8) return -1;
@@ -41,22 +34,20 @@ int Extract(const unsigned char* image, int imageSize, unsigned char* out) {
     std::memset(out, 0, vz::fp::kTemplateBytes);
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    ScanBlock pixels(static_cast<std::size_t>(w) * h);
-    if (!pixels.data) return -1;
-    FlipRowsVertical(h, pixels.data, w, image + kHeaderBytes);
-    int q = GetFingerImageQuality(h, pixels.data, w);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w,
+                    image + kHeaderBytes + static_cast<std::size_t>(h - 1 - y) * w, w);
+    int q = GetFingerImageQuality(h, pixels.data(), w);
     if (q <= 10) return q;
 
     const int cw = w < kExtractSide ? w : kExtractSide, ch = h < kExtractSide ? h : kExtractSide;
-    ScanBlock centre(static_cast<std::size_t>(cw) * ch);
-    if (!centre.data) return -1;
+    std::vector<unsigned char> centre(static_cast<std::size_t>(cw) * ch);
     const int x0 = (w - cw) / 2, y0 = (h - ch) / 2;
-    for (int y = 0; y < ch; ++y) std::memcpy(centre.data + y * cw, pixels.data + (y0 + y) * w + x0, cw);
+    for (int y = 0; y < ch; ++y) std::memcpy(centre.data() + y * cw, pixels.data() + (y0 + y) * w + x0, cw);
 
-    ScanBlock recordBlock(sizeof(vz::fp::FeatureRecord));
-    if (!recordBlock.data) return -1;
-    auto* record = new (recordBlock.data) vz::fp::FeatureRecord{};
-    if (vz::fp::ExtractFeatures(centre.data, cw, ch, *record) < 0) return -1;
+    auto record = std::make_unique<vz::fp::FeatureRecord>();
+    if (vz::fp::ExtractFeatures(centre.data(), cw, ch, *record) < 0) return -1;
     vz::fp::EncodeTemplate(*record, out);
 
     int result = 0;

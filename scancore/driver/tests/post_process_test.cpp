@@ -2,11 +2,11 @@
 // the finger scores, the mark and the row flip.
 #include "scancore/driver/tests/sim_support.h"
 
-#include "scancore/driver/block_map.h"
 #include "scancore/driver/distortion.h"
-#include "scancore/driver/finger_quality.h"
 #include "scancore/driver/post_process.h"
 #include "scancore/driver/shading.h"
+#include "scancore/imaging/block_map.h"
+#include "scancore/imaging/finger_quality.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Finger scores on the block map: the image quality used by template extraction and the
-// quality with finger box used by automatic capture and window placement.
+// quality with finger box used by the driver's automatic capture and window placement.
 #pragma once
 
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include <cstdint>
 
@@ -21,3 +21,7 @@ struct PixelBox {
 int fingerBoxPixels(int width, const std::uint8_t* image, int height, PixelBox* box);
 
 } // namespace scancore
+
+// Finger quality score of an 8-bit top-down image; -1 when the image is not readable,
+// 0 when no finger area of more than 11 x 11 blocks is found.
+int GetFingerImageQuality(int height, const unsigned char* image, int width);

@@ -1,4 +1,4 @@
-#include "scancore/driver/block_map.h"
+#include "scancore/imaging/block_map.h"
 
 #include <algorithm>
 #include <array>

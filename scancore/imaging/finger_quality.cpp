@@ -1,5 +1,4 @@
-#include "scancore/driver/finger_quality.h"
-#include "scancore/driver/post_process.h"
+#include "scancore/imaging/finger_quality.h"
 
 #include <algorithm>
 #include <array>
