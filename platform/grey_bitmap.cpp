@@ -32,6 +32,12 @@ std::optional<BmpHeader> readBmpHeader(std::span<const std::uint8_t> file)
 
 namespace {
 
+std::size_t rowBytes(std::int32_t width, const GreyBitmapRules& rules)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    return rules.unpaddedRows ? w : bmpStride(w);
+}
+
 BmpFault checkGreyHeader(const BmpHeader& h, const GreyBitmapRules& rules, std::size_t fileSize)
 {
     if (h.bitsPerPixel != 8)
@@ -46,7 +52,7 @@ BmpFault checkGreyHeader(const BmpHeader& h, const GreyBitmapRules& rules, std::
     if (h.width <= 0 || height <= 0 || h.width > rules.maxWidth || height > rules.maxHeight ||
         (rules.widthMultipleOf4 && h.width % 4 != 0))
         return BmpFault::BadSize;
-    const std::uint64_t end = h.pixelOffset + bmpStride(static_cast<std::size_t>(h.width)) * static_cast<std::uint64_t>(height);
+    const std::uint64_t end = h.pixelOffset + rowBytes(h.width, rules) * static_cast<std::uint64_t>(height);
     if (end > fileSize || (rules.withinDeclaredSize && end > h.fileBytes))
         return BmpFault::Truncated;
     return BmpFault::None;
@@ -68,7 +74,7 @@ std::optional<GreyBitmapView> viewGreyBitmap(std::span<const std::uint8_t> file,
     view.width = header->width;
     view.topDown = header->height < 0;
     view.height = view.topDown ? -header->height : header->height;
-    view.stride = bmpStride(static_cast<std::size_t>(view.width));
+    view.stride = rowBytes(view.width, rules);
     view.pixels = file.data() + header->pixelOffset;
     return view;
 }

@@ -49,6 +49,9 @@ struct GreyBitmapRules {
     bool allowTopDown = false;     // a negative height (rows top first)
     bool widthMultipleOf4 = false; // rows without padding
     bool withinDeclaredSize = false; // the pixels inside the header's file size too
+    // Rows of exactly `width` bytes whatever the width, as the extraction interface takes
+    // them, instead of padded to a multiple of 4.
+    bool unpaddedRows = false;
 };
 
 enum class BmpFault {

@@ -176,5 +176,25 @@ TEST(PlatformGreyBitmap, ReadsTopDownRowsInPictureOrder) {
     EXPECT_EQ(view->topFirstRows(), pixels);
 }
 
+TEST(PlatformGreyBitmap, ReadsRowsStoredWithoutPadding) {
+    const auto pixels = ramp(6, 4);
+    std::vector<std::uint8_t> file(1078 + pixels.size());
+    ASSERT_TRUE(writeGreyBitmapHeaders(file.data(), 6, 4));
+    for (int y = 0; y < 4; ++y)
+        std::copy_n(pixels.data() + 6 * (3 - y), 6, file.data() + 1078 + 6 * y);
+    BmpFault fault = BmpFault::None;
+    EXPECT_FALSE(viewGreyBitmap(file, {}, &fault)); // padded rows would need 32 bytes
+    EXPECT_EQ(fault, BmpFault::Truncated);
+    GreyBitmapRules rules;
+    rules.unpaddedRows = true;
+    const auto view = viewGreyBitmap(file, rules);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->stride, 6u);
+    EXPECT_EQ(view->topFirstRows(), pixels);
+    file.pop_back();
+    EXPECT_FALSE(viewGreyBitmap(file, rules, &fault));
+    EXPECT_EQ(fault, BmpFault::Truncated);
+}
+
 } // namespace
 } // namespace vz
