@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <random>
 #include <ctime>
 #include <filesystem>
 #include <cstdio>
@@ -29,6 +34,73 @@ using vz::nettest::WriteFile;
 bool Exists(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A zip in a child process, which the test may stop at any moment or run under
+// limits of its own. Killed on the way out if the test ends first.
+class ZipChild {
+public:
+    // `zip` runs in the child; what it writes to the given descriptor comes back by report().
+    explicit ZipChild(const std::function<int(int reportFd)>& zip) {
+        if (::pipe(pipe_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipe_[0]);
+            ::_exit(zip(pipe_[1]));
+        }
+        ::close(pipe_[1]);
+    }
+    ~ZipChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(pipe_[0]);
+    }
+    bool started() const { return pid_ > 0; }
+    // What the child reported, up to `bytes` or its end; waits at most 60 s.
+    std::string report(std::size_t bytes = std::string::npos) {
+        std::string got;
+        char buf[512];
+        while (got.size() < bytes) {
+            pollfd p{pipe_[0], POLLIN, 0};
+            if (::poll(&p, 1, 60000) != 1) break;
+            const ssize_t n = ::read(pipe_[0], buf, std::min(sizeof buf, bytes - got.size()));
+            if (n <= 0) break;
+            got.append(buf, std::size_t(n));
+        }
+        return got;
+    }
+    void kill() { ::kill(pid_, SIGKILL); }
+    // The exit status, or -1 when the child did not end normally.
+    int wait() {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    int pipe_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// Temporaries an archive of this folder was written into, left behind.
+std::vector<std::string> Temporaries(const std::string& folder, const std::string& archive) {
+    const std::string prefix = "." + std::filesystem::path(archive).filename().string() + ".";
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string out(size, '\0');
+    for (char& c : out) c = char(rng());
+    return out;
 }
 
 // The work folder of a record as the upload sees it: BMPs, person file, photo,
@@ -73,6 +145,7 @@ TEST(NetZipFolder, CommonToolsAcceptTheArchive) {
                                ShellQuote(r.archive) + " " + ShellQuote(r.folder));
     EXPECT_EQ(python.exitCode, 0) << python.output;
     EXPECT_EQ(python.output, "OK 7\n");
+    EXPECT_EQ(Temporaries(r.folder, r.archive), std::vector<std::string>{});
 }
 
 TEST(NetZipFolder, OldArchiveThatCannotBeDeletedStopsEverything) {
@@ -97,23 +170,79 @@ TEST(NetZipFolder, MissingFolderIsAFailureAndLeavesNoArchive) {
 }
 
 // A file-size limit makes writes fail the way a full disk does, even for root.
-TEST(NetZipFolder, FullTargetIsAFailureAndLeavesNoArchive) {
-    RecordFolder r;
-    std::string archive = r.dir.file("out.zip");
-    struct rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string reason;
-    bool made = ZipFolder(r.folder, archive, reason);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, oldHandler);
+// Whatever was at the target before is still there afterwards, and nothing else.
+TEST(NetZipFolder, FullDiskFailsAndKeepsWhatWasThere) {
+    for (const bool insideWithOldArchive : {false, true}) {
+        RecordFolder r;
+        const std::string archive = insideWithOldArchive ? r.archive : r.dir.file("out.zip");
+        const std::string folderOfArchive = std::filesystem::path(archive).parent_path().string();
+        const bool hadOld = Exists(archive);
+        const std::string before = hadOld ? ReadFile(archive) : "";
+        ZipChild child([&](int reportFd) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 100000;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::string reason;
+            const bool made = ZipFolder(r.folder, archive, reason);
+            (void)!::write(reportFd, reason.data(), reason.size());
+            return made ? 0 : 1;
+        });
+        ASSERT_TRUE(child.started());
+        const std::string reason = child.report();
+        EXPECT_EQ(child.wait(), 1) << insideWithOldArchive;
+        EXPECT_EQ(reason.rfind("压缩文件失败!", 0), 0u) << reason;
+        EXPECT_EQ(hadOld, insideWithOldArchive);
+        EXPECT_EQ(Exists(archive), hadOld) << insideWithOldArchive;
+        if (hadOld) {
+            EXPECT_TRUE(ReadFile(archive) == before);
+        }
+        EXPECT_EQ(Temporaries(folderOfArchive, archive), std::vector<std::string>{});
+    }
+}
 
-    EXPECT_FALSE(made);
-    EXPECT_EQ(reason.rfind("压缩文件失败!", 0), 0u) << reason;
-    EXPECT_FALSE(Exists(archive));
+// Killed while the new archive is half written: the old one is whole, and the
+// next zip of the folder clears what the killed one left.
+TEST(NetZipFolder, KillDuringTheZipLeavesTheOldArchiveWhole) {
+    RecordFolder r;
+    std::string reason;
+    ASSERT_TRUE(ZipFolder(r.folder, r.archive, reason)) << reason;
+    const std::string before = ReadFile(r.archive);
+    // First in the sorted listing, so it is in the archive when the child stops.
+    WriteFile(r.folder + "/0scan.raw", RandomBytes(4 << 20, 5));
+
+    ZipChild child([&](int reportFd) {
+        ZipFolderFilter stop;
+        int seen = 0;
+        stop.leaveOut = [&](const std::string&) {
+            if (++seen == 3) {
+                (void)!::write(reportFd, "w", 1);
+                for (;;) ::pause();
+            }
+            return false;
+        };
+        std::string childReason;
+        return ZipFolder(r.folder, r.archive, childReason, nullptr, stop) ? 0 : 1;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.report(1), "w");
+    const auto temporaries = Temporaries(r.folder, r.archive);
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(r.folder + "/" + temporaries[0]), std::uintmax_t(4 << 20));
+    EXPECT_TRUE(ReadFile(r.archive) == before);
+    child.kill();
+    EXPECT_EQ(child.wait(), -1);
+
+    EXPECT_TRUE(ReadFile(r.archive) == before);
+    CommandResult unzip = RunCommand("unzip -tq " + ShellQuote(r.archive));
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+
+    ASSERT_TRUE(ZipFolder(r.folder, r.archive, reason)) << reason;
+    EXPECT_EQ(Temporaries(r.folder, r.archive), std::vector<std::string>{});
+    CommandResult python = RunCommand("/usr/bin/python3 " + ShellQuote(NET_TEST_DIR "/zip_check.py") + " " +
+                                      ShellQuote(r.archive) + " " + ShellQuote(r.folder));
+    EXPECT_EQ(python.output, "OK 8\n");
 }
 
 TEST(NetZipFolder, AFileThatCannotBeAddedFailsTheArchive) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -347,6 +348,50 @@ TEST(NetZip, WriteFailureIsStickyAndFailsTheClose) {
     EXPECT_EQ(ZipAddFile(zip, "src", dir.file("src")), kZipWriteFailed);
     EXPECT_EQ(ZipAddFile(zip, "src", dir.file("src")), kZipEarlierFailed);
     EXPECT_EQ(ZipClose(zip), kZipWriteFailed);
+    struct stat st{};
+    ASSERT_EQ(::lstat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written, never replaced";
+}
+
+// The path keeps what it held until the archive is closed whole; an abandoned
+// archive leaves it so, and no temporary behind.
+TEST(NetZip, TheArchiveTakesItsNameOnlyWhenClosed) {
+    TempFolder dir;
+    WriteFile(dir.file("src"), "data");
+    const std::string path = dir.file("out.zip");
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename() != "src" && entry.path().filename() != "out.zip")
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    WriteFile(path, "old");
+
+    ZipHandle* zip = ZipCreate(path);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(ZipAddFile(zip, "src", dir.file("src")), kZipOk);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(leftovers().size(), 1u) << "the archive is written beside its target";
+    EXPECT_EQ(ZipAbandon(zip), kZipOk);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    zip = ZipCreate(path);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(ZipAddFile(zip, "src", dir.file("src")), kZipOk);
+    EXPECT_EQ(ZipClose(zip), kZipOk);
+    ParsedArchive a = Parse(ReadFile(path));
+    ASSERT_EQ(a.list.size(), 1u);
+    EXPECT_EQ(Content(a.list[0]), "data");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    EXPECT_EQ(ZipAbandon(nullptr), kZipBadArgument);
+    // A folder in the way can be neither written nor replaced.
+    ::mkdir(dir.file("folder.zip").c_str(), 0755);
+    EXPECT_EQ(ZipCreate(dir.file("folder.zip")), nullptr);
+    EXPECT_EQ(ZipLastResult(), kZipNoFile);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"folder.zip"});
 }
 
 TEST(NetZip, ManyEntriesAcrossReusedDeflateState) {

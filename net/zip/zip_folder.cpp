@@ -18,8 +18,13 @@ struct FolderListing {
     std::vector<std::string> links;
 };
 
+struct FileId {
+    dev_t device;
+    ino_t inode;
+};
+
 // A link could name anything on the machine (or nothing): it is listed apart, never followed.
-FolderListing ListFolder(const std::string& folder, const struct stat* skip) {
+FolderListing ListFolder(const std::string& folder, const std::vector<FileId>& skip) {
     FolderListing listing;
     DIR* dir = ::opendir(folder.c_str());
     listing.listed = dir != nullptr;
@@ -37,7 +42,9 @@ FolderListing ListFolder(const std::string& folder, const struct stat* skip) {
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
-        if (skip && st.st_dev == skip->st_dev && st.st_ino == skip->st_ino) continue;
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&](const FileId& id) { return st.st_dev == id.device && st.st_ino == id.inode; }))
+            continue;
         listing.files.emplace_back(name);
     }
     ::closedir(dir);
@@ -53,23 +60,28 @@ bool ZipFolder(const std::string& folder, const std::string& archivePath, std::s
                std::vector<std::string>* skippedLinks, const ZipFolderFilter& filter) {
     reason.clear();
     if (skippedLinks) skippedLinks->clear();
-    struct stat st{};
-    ::unlink(archivePath.c_str());
-    if (::lstat(archivePath.c_str(), &st) == 0) {
+    struct stat old{};
+    const bool haveOld = ::lstat(archivePath.c_str(), &old) == 0;
+    // Anything in the way that cannot be replaced by a file, or a folder we may not write into.
+    if (haveOld && S_ISDIR(old.st_mode)) {
         reason = "删除文件失败!" + archivePath;
         return false;
     }
     ZipHandle* zip = ZipCreate(archivePath);
     if (!zip) {
-        reason = "创建压缩文件失败!" + archivePath;
+        reason = (haveOld ? "删除文件失败!" : "创建压缩文件失败!") + archivePath;
         return false;
     }
-    struct stat self{};
-    bool haveSelf = ::stat(archivePath.c_str(), &self) == 0;
+    // Neither the archive being written nor the old one it replaces goes into an
+    // archive of their own folder.
+    std::vector<FileId> self;
+    struct stat written{};
+    if (::fstat(ZipArchiveDescriptor(zip), &written) == 0) self.push_back({written.st_dev, written.st_ino});
+    if (haveOld && S_ISREG(old.st_mode)) self.push_back({old.st_dev, old.st_ino});
 
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    FolderListing listing = ListFolder(base, haveSelf ? &self : nullptr);
+    FolderListing listing = ListFolder(base, self);
     bool ok = listing.listed;
     if (!ok) reason = "打开文件夹失败!" + folder;
     if (skippedLinks) *skippedLinks = listing.links;
@@ -85,10 +97,11 @@ bool ZipFolder(const std::string& folder, const std::string& archivePath, std::s
             ok = false;
         }
     }
-    if (ZipClose(zip) != kZipOk && ok) {
+    if (!ok) {
+        ZipAbandon(zip);
+    } else if (ZipClose(zip) != kZipOk) {
         reason = "写压缩文件失败!" + archivePath;
         ok = false;
     }
-    if (!ok) ::unlink(archivePath.c_str());
     return ok;
 }

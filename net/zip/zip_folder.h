@@ -14,10 +14,10 @@ struct ZipFolderFilter {
     const std::atomic<int>* cancel = nullptr;
 };
 
-// Deletes an old archive at archivePath, then zips the files of `folder`
-// (subfolders and the archive itself are left out). Symbolic links are not
-// followed: they are left out and their names, sorted, go to `skippedLinks`
-// when given. False with a reason text (UTF-8) when anything fails; a failed
-// archive is removed, never left as made.
+// Zips the files of `folder` into a new archive that replaces the one at
+// archivePath only once it is whole (subfolders, the archive and its old
+// version are left out). Symbolic links are not followed: they are left out and
+// their names, sorted, go to `skippedLinks` when given. False with a reason text
+// (UTF-8) when anything fails; the old archive then stays as it was.
 bool ZipFolder(const std::string& folder, const std::string& archivePath, std::string& reason,
                std::vector<std::string>* skippedLinks = nullptr, const ZipFolderFilter& filter = {});

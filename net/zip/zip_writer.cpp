@@ -2,6 +2,8 @@
 
 #include "net/zip/crc32.h"
 #include "net/zip/deflate.h"
+#include "platform/atomic_file.h"
+#include "platform/le_bytes.h"
 #include "platform/text.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -42,19 +45,9 @@ constexpr std::size_t kWorkBuffer = 16384;
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
 constexpr std::size_t kMaxEntries = 0xFFFF;
 
-class ByteWriter {
-public:
-    void u16(std::uint32_t v) {
-        bytes.push_back(std::uint8_t(v));
-        bytes.push_back(std::uint8_t(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        u16(v & 0xffff);
-        u16(v >> 16);
-    }
-    void raw(std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
-    std::vector<std::uint8_t> bytes;
-};
+using Bytes = std::vector<std::uint8_t>;
+
+void AppendText(Bytes& out, std::string_view s) { out.insert(out.end(), s.begin(), s.end()); }
 
 bool WriteAll(int fd, const void* data, std::size_t length) {
     auto* p = static_cast<const std::uint8_t*>(data);
@@ -99,13 +92,11 @@ bool IsExecutableImage(int fd, std::uint64_t size) {
     if (::pread(fd, head, sizeof head, 0) < 62) return false;
     if (head[0] != 0x4D || head[1] != 0x5A) return false;
     if (size < 64) return false;
-    std::uint32_t offset = std::uint32_t(head[60]) | std::uint32_t(head[61]) << 8 |
-                           std::uint32_t(head[62]) << 16 | std::uint32_t(head[63]) << 24;
+    std::uint32_t offset = vz::readLe32(head + 60);
     if (std::uint64_t(offset) + 52 >= size) return false;
     std::uint8_t sig[4];
     if (::pread(fd, sig, 4, off_t(offset)) != 4) return false;
-    std::uint32_t value = std::uint32_t(sig[0]) | std::uint32_t(sig[1]) << 8 | std::uint32_t(sig[2]) << 16 |
-                          std::uint32_t(sig[3]) << 24;
+    std::uint32_t value = vz::readLe32(sig);
     return value == 0x4550 || value == 0x454E || value == 0x454C || value == 0x5A4D;
 }
 
@@ -160,65 +151,76 @@ struct Entry {
     std::string name;  // GBK, '/' separators
 };
 
-std::vector<std::uint8_t> LocalHeader(const Entry& e) {
-    ByteWriter w;
-    w.u32(0x04034B50);
-    w.u16(kVersionNeeded);
-    w.u16(e.localFlags);
-    w.u16(e.method);
-    w.u32(e.dosTime);  // time in the low half, date in the high half
-    w.u32(e.crc);
-    w.u32(e.compressedSize);
-    w.u32(e.uncompressedSize);
-    w.u16(std::uint32_t(e.name.size()));
-    w.u16(kLocalExtraSize);
-    w.raw(e.name);
-    w.u16(0x5455);
-    w.u16(13);
-    w.bytes.push_back(7);
-    w.u32(e.modified);
-    w.u32(e.accessed);
-    w.u32(e.created);
-    return w.bytes;
+Bytes LocalHeader(const Entry& e) {
+    using vz::appendLe16;
+    using vz::appendLe32;
+    Bytes w;
+    appendLe32(w, 0x04034B50);
+    appendLe16(w, kVersionNeeded);
+    appendLe16(w, e.localFlags);
+    appendLe16(w, e.method);
+    appendLe32(w, e.dosTime);  // time in the low half, date in the high half
+    appendLe32(w, e.crc);
+    appendLe32(w, e.compressedSize);
+    appendLe32(w, e.uncompressedSize);
+    appendLe16(w, std::uint32_t(e.name.size()));
+    appendLe16(w, kLocalExtraSize);
+    AppendText(w, e.name);
+    appendLe16(w, 0x5455);
+    appendLe16(w, 13);
+    w.push_back(7);
+    appendLe32(w, e.modified);
+    appendLe32(w, e.accessed);
+    appendLe32(w, e.created);
+    return w;
 }
 
-std::vector<std::uint8_t> CentralHeader(const Entry& e) {
-    ByteWriter w;
-    w.u32(0x02014B50);
-    w.u16(kVersionMadeBy);
-    w.u16(kVersionNeeded);
-    w.u16(e.flags);
-    w.u16(e.method);
-    w.u32(e.dosTime);
-    w.u32(e.crc);
-    w.u32(e.compressedSize);
-    w.u32(e.uncompressedSize);
-    w.u16(std::uint32_t(e.name.size()));
-    w.u16(kCentralExtraSize);
-    w.u16(0);  // comment
-    w.u16(0);  // disk number start
-    w.u16(0);  // internal attributes
-    w.u32(e.externalAttributes);
-    w.u32(e.localHeaderOffset);
-    w.raw(e.name);
-    w.u16(0x5455);
-    w.u16(5);
-    w.bytes.push_back(7);
-    w.u32(e.modified);
-    return w.bytes;
+Bytes CentralHeader(const Entry& e) {
+    using vz::appendLe16;
+    using vz::appendLe32;
+    Bytes w;
+    appendLe32(w, 0x02014B50);
+    appendLe16(w, kVersionMadeBy);
+    appendLe16(w, kVersionNeeded);
+    appendLe16(w, e.flags);
+    appendLe16(w, e.method);
+    appendLe32(w, e.dosTime);
+    appendLe32(w, e.crc);
+    appendLe32(w, e.compressedSize);
+    appendLe32(w, e.uncompressedSize);
+    appendLe16(w, std::uint32_t(e.name.size()));
+    appendLe16(w, kCentralExtraSize);
+    appendLe16(w, 0);  // comment
+    appendLe16(w, 0);  // disk number start
+    appendLe16(w, 0);  // internal attributes
+    appendLe32(w, e.externalAttributes);
+    appendLe32(w, e.localHeaderOffset);
+    AppendText(w, e.name);
+    appendLe16(w, 0x5455);
+    appendLe16(w, 5);
+    w.push_back(7);
+    appendLe32(w, e.modified);
+    return w;
 }
 
 }  // namespace
 
 class CZipWriter {
 public:
+    // Writes into the temporary of `file`, which takes the archive's name only
+    // once the whole archive is written and on disk.
+    explicit CZipWriter(std::unique_ptr<vz::AtomicFile> file)
+        : file_(std::move(file)), fd_(file_->fd()), buffer_(kWorkBuffer) {}
+    // Writes straight into a target that is no regular file (a device).
     explicit CZipWriter(int fd) : fd_(fd), buffer_(kWorkBuffer) {}
+    // An archive never closed leaves the target as it was and no temporary.
     ~CZipWriter() {
-        if (fd_ >= 0) ::close(fd_);
+        if (!file_ && fd_ >= 0) ::close(fd_);
     }
 
     std::uint32_t addFile(const std::string& nameUtf8, const std::string& sourcePath);
     std::uint32_t close();
+    int descriptor() const { return fd_; }
 
 private:
     std::uint32_t copyStored(int src, Entry& e);
@@ -229,6 +231,7 @@ private:
         return true;
     }
 
+    std::unique_ptr<vz::AtomicFile> file_;  // none when writing straight into the target
     int fd_;
     std::uint32_t stickyError_ = kZipOk;
     std::uint64_t written_ = 0;
@@ -375,6 +378,14 @@ std::uint32_t CZipWriter::copyDeflated(int src, Entry& e) {
 
 std::uint32_t CZipWriter::close() {
     if (closed_) return kZipOk;
+    closed_ = true;
+    deflater_.reset();
+    // After a failed write the archive's bytes are not what its directory would say.
+    if (stickyError_) {
+        entries_.clear();
+        file_.reset();
+        return kZipWriteFailed;
+    }
     std::uint64_t start = written_;
     bool failed = false;
     for (const Entry& e : entries_) {
@@ -388,34 +399,55 @@ std::uint32_t CZipWriter::close() {
     if (failed || written_ > kMaxOffset) {
         result = kZipWriteFailed;
     } else {
-        ByteWriter w;
-        w.u32(0x06054B50);
-        w.u16(0);
-        w.u16(0);
-        w.u16(std::uint32_t(count));
-        w.u16(std::uint32_t(count));
-        w.u32(std::uint32_t(written_ - start));
-        w.u32(std::uint32_t(start));
-        w.u16(0);
-        if (!put(w.bytes.data(), w.bytes.size())) result = kZipWriteFailed;
+        Bytes w;
+        vz::appendLe32(w, 0x06054B50);
+        vz::appendLe16(w, 0);
+        vz::appendLe16(w, 0);
+        vz::appendLe16(w, std::uint32_t(count));
+        vz::appendLe16(w, std::uint32_t(count));
+        vz::appendLe32(w, std::uint32_t(written_ - start));
+        vz::appendLe32(w, std::uint32_t(start));
+        vz::appendLe16(w, 0);
+        if (!put(w.data(), w.size())) result = kZipWriteFailed;
     }
-    closed_ = true;
-    // Data still in the page cache is not yet on disk: a full disk shows here.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) result = kZipWriteFailed;
-    if (::close(fd_) != 0) result = kZipWriteFailed;
+    if (file_) {
+        // Flushed to disk before it takes the name: a full disk may show only then.
+        if (result == kZipOk && !file_->commit()) result = kZipWriteFailed;
+        file_.reset();
+    } else {
+        if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) result = kZipWriteFailed;
+        if (::close(fd_) != 0) result = kZipWriteFailed;
+    }
     fd_ = -1;
-    deflater_.reset();
     return result;
 }
 
+namespace {
+
+// A regular file (or none yet) is replaced whole at close. A device or a pipe
+// cannot be replaced by a rename and holds no file to lose: it is written directly.
+CZipWriter* OpenWriter(const std::string& archivePath) {
+    struct stat st{};
+    const bool exists = ::lstat(archivePath.c_str(), &st) == 0;
+    if (std::filesystem::path(archivePath).filename().empty() || (exists && S_ISDIR(st.st_mode))) return nullptr;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        const int fd = ::open(archivePath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return fd >= 0 ? new CZipWriter(fd) : nullptr;
+    }
+    auto file = std::make_unique<vz::AtomicFile>(archivePath);
+    return file->ok() ? new CZipWriter(std::move(file)) : nullptr;
+}
+
+}  // namespace
+
 ZipHandle* ZipCreate(const std::string& archivePath) {
-    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    CZipWriter* writer = OpenWriter(archivePath);
+    if (!writer) {
         Remember(kZipNoFile);
         return nullptr;
     }
     auto* handle = new ZipHandle;
-    handle->writer = new CZipWriter(fd);
+    handle->writer = writer;
     Remember(kZipOk);
     return handle;
 }
@@ -433,6 +465,19 @@ std::uint32_t ZipClose(ZipHandle* handle) {
     delete handle->writer;
     delete handle;
     return Remember(result);
+}
+
+std::uint32_t ZipAbandon(ZipHandle* handle) {
+    if (!handle) return Remember(kZipBadArgument);
+    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    delete handle->writer;
+    delete handle;
+    return Remember(kZipOk);
+}
+
+int ZipArchiveDescriptor(const ZipHandle* handle) {
+    if (!handle || handle->kind != kZipWriterKind || !handle->writer) return -1;
+    return handle->writer->descriptor();
 }
 
 std::uint32_t ZipLastResult() { return g_lastResult; }

@@ -27,14 +27,21 @@ struct ZipHandle {
     CZipWriter* writer = nullptr;
 };
 
-// Creates (or truncates) the archive; nullptr on failure (last result 0x200).
+// Starts the archive; nullptr on failure (last result 0x200). Until ZipClose
+// succeeds the bytes go to a temporary beside it and a file already at the path
+// stays as it was, whatever happens to the process.
 ZipHandle* ZipCreate(const std::string& archivePath);
 // Adds one file under `nameInArchive` (UTF-8; stored as GBK with '/' separators).
 // A name with a ".." part, a leading separator or a drive is refused.
 std::uint32_t ZipAddFile(ZipHandle* handle, const std::string& nameInArchive,
                          const std::string& sourcePath);
-// Writes the central directory and the end record, closes the file and frees
-// the handle (unless the handle was refused).
+// Writes the central directory and the end record, flushes the archive to disk
+// and gives it its name, and frees the handle (unless the handle was refused).
+// After a failed write nothing takes the name.
 std::uint32_t ZipClose(ZipHandle* handle);
+// Frees the handle without giving the archive its name: the path keeps what it held.
+std::uint32_t ZipAbandon(ZipHandle* handle);
+// The descriptor of the file being written (the temporary), -1 for a bad handle.
+int ZipArchiveDescriptor(const ZipHandle* handle);
 // Result of the last of the three operations in this process.
 std::uint32_t ZipLastResult();
