@@ -61,24 +61,29 @@ constexpr std::size_t kReplyLineCapacity = 1000;
 constexpr int kIncompleteReply = -1;
 constexpr int kMalformedReply = -2;
 
-// Code of the reply's final line ("ddd text" or "ddd" alone), kIncompleteReply
-// while it has not all come, kMalformedReply as soon as a line is not a reply
-// line or grows past the line limit. Lines with a hyphen after the code continue
-// the reply.
-int FinalLineCode(const std::string& reply) {
+struct ReplyScan {
+    int code;                // the final line's code, or kIncompleteReply / kMalformedReply
+    std::size_t length = 0;  // bytes up to the end of the final line's CR LF
+};
+
+// Finds the reply's final line ("ddd text" or "ddd" alone): incomplete while it
+// has not all come, malformed as soon as a line is not a reply line or grows past
+// the line limit. Lines with a hyphen after the code continue the reply; what
+// follows the final line belongs to the next reply.
+ReplyScan ScanReply(const std::string& reply) {
     std::size_t start = 0;
     for (;;) {
         std::size_t end = reply.find("\r\n", start);
         std::size_t length = (end == std::string::npos ? reply.size() : end) - start;
-        if (length + 2 > kReplyLineCapacity) return kMalformedReply;
+        if (length + 2 > kReplyLineCapacity) return {kMalformedReply};
         std::string_view line(reply.data() + start, length);
         for (std::size_t i = 0; i < line.size() && i < 3; ++i)
-            if (!std::isdigit((unsigned char)line[i])) return kMalformedReply;
-        if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return kMalformedReply;
-        if (end == std::string::npos) return kIncompleteReply;
-        if (line.size() < 3) return kMalformedReply;
+            if (!std::isdigit((unsigned char)line[i])) return {kMalformedReply};
+        if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return {kMalformedReply};
+        if (end == std::string::npos) return {kIncompleteReply};
+        if (line.size() < 3) return {kMalformedReply};
         if (line.size() == 3 || line[3] == ' ')
-            return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+            return {(line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'), end + 2};
         start = end + 2;
     }
 }
@@ -193,20 +198,33 @@ void CSmtp::sendCommand(const Command& c, const std::string& text) {
     channel_.sendAll(text, c.sendTimeout);
 }
 
+// A server may send two replies in one packet (pipelining, or a greeting and more):
+// what one read brings beyond the reply is kept for the next one.
 void CSmtp::readReply(const Command& c) {
-    std::string reply;
-    int code;
-    while ((code = FinalLineCode(reply)) == kIncompleteReply) {
-        channel_.receiveSome(reply, c.receiveTimeout);
+    std::string reply = std::move(unread_);
+    unread_.clear();
+    ReplyScan scan;
+    while ((scan = ScanReply(reply)).code == kIncompleteReply) {
         if (reply.size() > kReplyCapacity) throw ECSmtp(408);
+        channel_.receiveSome(reply, c.receiveTimeout);
+    }
+    if (scan.code != kMalformedReply) {
+        if (scan.length > kReplyCapacity) throw ECSmtp(408);
+        unread_ = reply.substr(scan.length);
+        reply.resize(scan.length);
     }
     receiveBuffer_ = reply;
     if (trace_) trace_(reply);
-    if (code == kMalformedReply) throw ECSmtp(407);
-    if (code != c.expected) throw ECSmtp(c.error);
+    if (scan.code == kMalformedReply) throw ECSmtp(407);
+    if (scan.code != c.expected) throw ECSmtp(c.error);
 }
 
-void CSmtp::openTls() { channel_.startTls(server_, kConnectTimeout); }
+// Clear text that came before the handshake was not protected by it: anyone on
+// the way could have put it there, so it is never read as the server's.
+void CSmtp::openTls() {
+    unread_.clear();
+    channel_.startTls(server_, kConnectTimeout);
+}
 
 bool CSmtp::ConnectServer(const std::string& server, unsigned short port) {
     DeadlineScope deadline(channel_, timeLimitSeconds_);
@@ -219,6 +237,7 @@ bool CSmtp::ConnectServer(const std::string& server, unsigned short port) {
             usePort = service ? ntohs(std::uint16_t(service->s_port)) : 25;
         }
         receiveBuffer_.clear();
+        unread_.clear();
         channel_.connect(server, usePort, kConnectTimeout);
         if (security_ == kSmtpStartTls || security_ == kSmtpTls) channel_.prepareTls(trustAnchor_);
         if (security_ == kSmtpTls) openTls();

@@ -85,6 +85,7 @@ private:
     std::string trustAnchor_;
     std::function<void(const std::string&)> trace_;
     std::string receiveBuffer_;
+    std::string unread_;  // received after the last reply read
     vz::mail::MailChannel channel_;
     bool greeted_ = false;
     bool inData_ = false;  // between DATA and the end of data: QUIT would be taken as text

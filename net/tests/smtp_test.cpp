@@ -402,9 +402,12 @@ namespace {
 struct ScriptedPeer {
     TempFolder spool;
     std::unique_ptr<PeerProcess> process;
-    ScriptedPeer(const std::string& greeting, const std::vector<std::string>& replies, double byteDelay = 0) {
+    // With `certs`, STARTTLS is followed by a handshake with its good certificate.
+    ScriptedPeer(const std::string& greeting, const std::vector<std::string>& replies, double byteDelay = 0,
+                 const Certificates* certs = nullptr) {
         std::vector<std::string> args = {"--spool", spool.path(), "--greeting", Hex(greeting),
                                          "--byte-delay", std::to_string(byteDelay)};
+        if (certs) args.insert(args.end(), {"--cert", certs->cert("good"), "--key", certs->key("good")});
         for (const auto& r : replies) args.push_back(Hex(r));
         process = std::make_unique<PeerProcess>(NET_TEST_DIR "/smtp_script_peer.py", args);
     }
@@ -440,6 +443,72 @@ TEST(NetSmtpScript, ContinuationLinesAndBareCodesEndReplies) {
     EXPECT_NE(sent.find("\r\n\r\nhello\r\n\r\n.\r\n"), std::string::npos) << sent;
     EXPECT_EQ(sent.substr(sent.size() - 6), "QUIT\r\n");
     EXPECT_EQ(sent.find("AUTH"), std::string::npos) << "no AUTH offered, none tried";
+}
+
+// The peer answers every line it reads with one scripted write; a write that holds
+// two replies leaves one line without an answer of its own, so the mail goes
+// through only when the client keeps the second reply for its next command.
+TEST(NetSmtpScript, TwoRepliesInOneWriteAreBothRead) {
+    const std::vector<std::string> rest = {"354 go\r\n", "250 queued\r\n", "221 bye\r\n"};
+    auto with = [&](std::vector<std::string> first) {
+        first.insert(first.end(), rest.begin(), rest.end());
+        return first;
+    };
+    struct Case {
+        const char* what;
+        std::string greeting;
+        std::vector<std::string> replies;
+    } const cases[] = {
+        {"greeting and EHLO reply", "220 ready\r\n250 vidazo.test\r\n", with({"250 ok\r\n", "250 ok\r\n"})},
+        {"EHLO and MAIL FROM replies", "220 ready\r\n", with({"250 vidazo.test\r\n250 ok\r\n", "250 ok\r\n"})},
+        {"continued EHLO reply and a login challenge", "220 ready\r\n",
+         with({"250-vidazo.test\r\n250 AUTH LOGIN\r\n334 VXNlcm5hbWU6\r\n", "334 UGFzc3dvcmQ6\r\n", "235 ok\r\n",
+               "250 ok\r\n", "250 ok\r\n"})},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer(c.greeting, c.replies);
+        {
+            CSmtp smtp;
+            Basic(smtp, peer.port());
+            smtp.AddMessageLine("hello");
+            smtp.SetTimeLimit(5);
+            try {
+                smtp.SendMail();
+            } catch (const ECSmtp& e) {
+                ADD_FAILURE() << c.what << ": ECSmtp " << e.GetErrorNum() << "\n" << smtp.LastReply();
+            }
+        }
+        std::string sent = peer.received();
+        EXPECT_NE(sent.find("RCPT TO:<r@vidazo.test>\r\nDATA\r\n"), std::string::npos) << c.what << "\n" << sent;
+        EXPECT_EQ(sent.substr(sent.size() - 6), "QUIT\r\n") << c.what;
+    }
+}
+
+// Whatever came in clear text with the answer to STARTTLS (here a second EHLO
+// reply offering a login) is not the protected server's word and is dropped.
+TEST_F(NetSmtp, ClearTextSentWithTheStartTlsAnswerIsNeverRead) {
+    ScriptedPeer peer("220 ready\r\n",
+                      {"250-vidazo.test\r\n250 STARTTLS\r\n", "220 go ahead\r\n250-vidazo.test\r\n250 AUTH PLAIN\r\n",
+                       "250 vidazo.test\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 queued\r\n",
+                       "221 bye\r\n"},
+                      0, certs_);
+    {
+        CSmtp smtp;
+        Basic(smtp, peer.port());
+        smtp.SetSecurityType(kSmtpStartTls);
+        smtp.SetTrustAnchorFile(certs_->ca());
+        smtp.AddMessageLine("hello");
+        smtp.SetTimeLimit(10);
+        try {
+            smtp.SendMail();
+        } catch (const ECSmtp& e) {
+            ADD_FAILURE() << "ECSmtp " << e.GetErrorNum() << "\n" << smtp.LastReply();
+        }
+    }
+    std::string sent = peer.received();
+    EXPECT_EQ(sent.find("AUTH"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("STARTTLS\r\nEHLO "), std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - 6), "QUIT\r\n");
 }
 
 // After a 530 the server wants nothing more on this connection: no QUIT.
