@@ -1,5 +1,7 @@
 #include "scancore/driver/error_text.h"
 
+#include "platform/device_error_texts.h"
+
 namespace scancore {
 namespace {
 
@@ -9,22 +11,18 @@ struct Entry {
     const char* chinese;
 };
 
-// The two tables differ at -101 and -103 on purpose: both are what hosts have always seen.
-constexpr Entry kTexts[] = {
-    {-1, "Invalid parameter", "参数错误"},
-    {-2, "Not enough memory", "内存分配失败"},
-    {-3, "Function isn't achieved", "功能未实现"},
+// The codes whose meaning is the driver's own. The two tables differ at -101 and -103
+// on purpose: both are what hosts have always seen.
+constexpr Entry kOwnTexts[] = {
     {-4, "Device not found", "设备不存在"},
     {-5, "Device not initialized", "设备未初始化"},
-    {-6, "Invalid error code", "非法的错误号"},
-    {-7, "No authorization", "没有授权"},
     {-101, "Device access denied", "未知错误"},
     {-102, "Device access error", "设备访问错误"},
     {-103, "DirectShow initialization failed", "没有足够USB带宽"},
 };
 
-const Entry* find(int code) {
-    for (const Entry& e : kTexts)
+const Entry* findOwn(int code) {
+    for (const Entry& e : kOwnTexts)
         if (e.code == code)
             return &e;
     return nullptr;
@@ -32,13 +30,15 @@ const Entry* find(int code) {
 
 } // namespace
 
-bool errorTextKnown(int code) { return find(code) != nullptr; }
+bool errorTextKnown(int code) { return vz::sharedDeviceErrorText(code) || findOwn(code); }
 
 const char* errorText(int code, bool chinese) {
-    const Entry* e = find(code);
-    if (!e)
-        e = find(-6);
-    return chinese ? e->chinese : e->english;
+    if (const Entry* e = findOwn(code))
+        return chinese ? e->chinese : e->english;
+    const vz::DeviceErrorText* shared = vz::sharedDeviceErrorText(code);
+    if (!shared)
+        shared = vz::sharedDeviceErrorText(-6);
+    return chinese ? shared->chinese : shared->english;
 }
 
 const char* description(bool chinese, bool standardImageSize) {

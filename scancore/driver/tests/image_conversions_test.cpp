@@ -103,6 +103,68 @@ TEST_F(Conversions, RawAndBitmapBothWays) {
     }
 }
 
+TEST_F(Conversions, BitmapHeadersAreTheScannersLayout) {
+    const int width = 250, height = 10;  // rows of 252 bytes
+    const Bytes bmp = toBitmap(pattern(width, height), width, height);
+    const Bytes expected = {
+        'B', 'M', 0x0E, 0x0E, 0, 0,     // file size 3598
+        0, 0, 'k', 'q',                 // reserved words
+        0x36, 0x04, 0, 0,               // pixels at 1078
+        40, 0, 0, 0,                    // info header size
+        250, 0, 0, 0, 10, 0, 0, 0,      // width, height (bottom-up)
+        1, 0, 8, 0,                     // planes, bits per pixel
+        0, 0, 0, 0,                     // no compression
+        0xD8, 0x09, 0, 0,               // image size 2520
+        0xE0, 0x4C, 0, 0, 0xE0, 0x4C, 0, 0, // 19680 pixels per metre both ways
+        0, 0, 0, 0, 0, 0, 0, 0,         // colours used, important
+    };
+    ASSERT_EQ(bmp.size(), 3598u);
+    EXPECT_EQ(Bytes(bmp.begin(), bmp.begin() + 54), expected);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(get32(bmp, 54 + 4 * i), std::uint32_t(i) * 0x010101) << "palette entry " << i;
+}
+
+// Fields that the conversions never relied on: a bitmap whose writer filled them in
+// otherwise is still read.
+TEST_F(Conversions, BmpToRawIgnoresFieldsItDoesNotNeed) {
+    const Bytes raw = pattern(64, 48);
+    const Bytes good = toBitmap(raw, 64, 48);
+    struct Case { const char* what; int at; std::uint32_t value; } cases[] = {
+        {"file size 0", 2, 0},        {"short info header", 14, 12}, {"two planes", 26, 2 | 8 << 16},
+        {"run-length coded", 30, 1},  {"no image size", 34, 0},      {"17 colours used", 46, 17},
+    };
+    for (const Case& c : cases) {
+        Bytes b = good;
+        put32(b, c.at, c.value);
+        Bytes back(raw.size());
+        EXPECT_EQ(LIVESCAN_BmpToRaw(b.data(), int(b.size()), back.data(), int(back.size()), nullptr, nullptr), 1)
+            << c.what;
+        EXPECT_EQ(back, raw) << c.what;
+    }
+}
+
+// Only the header's file size bounds the pixels, wherever its offset puts them.
+TEST_F(Conversions, BitmapToWsqReadsThePixelsWhereTheOffsetPutsThem) {
+    const int side = 256;
+    const Bytes bmp = toBitmap(pattern(side, side), side, side);
+    Bytes bare(bmp.begin(), bmp.begin() + 54);  // no palette: pixels right after the headers
+    bare.insert(bare.end(), bmp.begin() + 1078, bmp.end());
+    put32(bare, 2, static_cast<std::uint32_t>(bare.size()));
+    put32(bare, 10, 54);
+    Bytes fromFull(side * side), fromBare(side * side);
+    int fullLength = int(fromFull.size()), bareLength = int(fromBare.size());
+    ASSERT_EQ(LIVESCAN_BitmapToWSQ(bmp.data(), 10, fromFull.data(), &fullLength), 1);
+    ASSERT_EQ(LIVESCAN_BitmapToWSQ(bare.data(), 10, fromBare.data(), &bareLength), 1);
+    fromFull.resize(fullLength);
+    fromBare.resize(bareLength);
+    EXPECT_EQ(fromBare, fromFull);
+
+    put32(bare, 10, 53);
+    EXPECT_EQ(LIVESCAN_BitmapToWSQ(bare.data(), 10, fromBare.data(), &bareLength), -1) << "inside the headers";
+    put32(bare, 10, 55);
+    EXPECT_EQ(LIVESCAN_BitmapToWSQ(bare.data(), 10, fromBare.data(), &bareLength), -1) << "past the file size";
+}
+
 TEST_F(Conversions, PaddedRowsNeedTheirRoomAndAreRefusedBackToRaw) {
     const int width = 250, height = 10;  // rows of 252 bytes
     const Bytes raw = pattern(width, height);
