@@ -1,29 +1,17 @@
 #include "app/core/image_files.h"
 
 #include "platform/atomic_file.h"
+#include "platform/grey_bitmap.h"
+#include "platform/le_bytes.h"
 
-#include <cstring>
+#include <climits>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace vz::app {
-namespace {
-
-constexpr std::size_t kFileHeader = 14;
-constexpr std::size_t kInfoHeader = 40;
-constexpr std::size_t kPalette = 1024;
-
-std::int32_t readLe32(const std::uint8_t* p)
-{
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-}
-
-std::uint16_t readLe16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-} // namespace
 
 int ImageFileData::load(const fs::path& file)
 {
@@ -55,7 +43,7 @@ std::int64_t ImageFileData::save(const fs::path& file) const
 
 std::int32_t ImageFileData::field(std::size_t offset) const
 {
-    return bytes_.size() >= offset + 4 ? readLe32(bytes_.data() + offset) : 0;
+    return bytes_.size() >= offset + 4 ? readLe32Signed(bytes_.data() + offset) : 0;
 }
 
 std::int32_t ImageFileData::width() const { return field(18); }
@@ -66,27 +54,28 @@ bool rotateBmp180(const fs::path& source, const fs::path& destination)
     ImageFileData file;
     if (file.load(source) != 0 || file.empty())
         return false;
-    const std::vector<std::uint8_t>& in = file.bytes();
-    constexpr std::size_t headers = kFileHeader + kInfoHeader + kPalette;
-    if (in.size() < headers || in[0] != 'B' || in[1] != 'M')
+    // Pixels right after the 256-entry palette, rows padded to 4 bytes; the other
+    // header fields are copied as they are.
+    GreyBitmapRules rules;
+    rules.maxWidth = rules.maxHeight = INT32_MAX;
+    rules.strictInfoHeader = false;
+    rules.greyPalette = false;
+    const std::optional<GreyBitmapView> view = viewGreyBitmap(file.bytes(), rules);
+    if (!view)
         return false;
-    const std::int32_t width = readLe32(in.data() + kFileHeader + 4);
-    const std::int32_t height = readLe32(in.data() + kFileHeader + 8);
-    const std::uint16_t bits = readLe16(in.data() + kFileHeader + 14);
-    if (bits != 8 || width <= 0 || height <= 0)
-        return false;
-    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
-    const std::size_t rows = static_cast<std::size_t>(height);
-    if (in.size() < headers + stride * rows)
-        return false;
+    const std::size_t width = static_cast<std::size_t>(view->width);
+    const std::size_t rows = static_cast<std::size_t>(view->height);
+    const std::size_t stride = view->stride;
 
-    std::vector<std::uint8_t> out(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(headers));
-    out.resize(headers + stride * rows, 0);
-    const std::uint8_t* src = in.data() + headers;
-    std::uint8_t* dst = out.data() + headers;
-    for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t j = 0; j < static_cast<std::size_t>(width); ++j)
-            dst[i * stride + j] = src[(rows - 1 - i) * stride + (width - 1 - j)];
+    std::vector<std::uint8_t> out(file.bytes().begin(), file.bytes().begin() + kGreyBitmapHeaderBytes);
+    out.resize(kGreyBitmapHeaderBytes + stride * rows, 0);
+    // Stored row i of the turned picture is picture row i read backwards.
+    std::uint8_t* dst = out.data() + kGreyBitmapHeaderBytes;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::uint8_t* src = view->row(static_cast<int>(i));
+        for (std::size_t j = 0; j < width; ++j)
+            dst[i * stride + j] = src[width - 1 - j];
+    }
 
     return writeFileAtomically(destination, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
