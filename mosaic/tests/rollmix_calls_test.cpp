@@ -234,6 +234,8 @@ TEST_F(Rollmix, RollCallsFromTwoThreadsStayConsistent)
     ASSERT_EQ(t().Init(), 1);
     std::vector<unsigned char> out(640 * 640);
     ASSERT_EQ(t().Start(out.data(), 640, 640), 1);
+    // The output buffer is written by the stitching thread: the quality is asked of a frame.
+    std::vector<unsigned char> rated = roll.frames[roll.frames.size() / 2];
     std::atomic<bool> done{false};
     std::atomic<int> unexpected{0};
     std::thread stitcher([&] {
@@ -249,8 +251,7 @@ TEST_F(Rollmix, RollCallsFromTwoThreadsStayConsistent)
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(t().Stop(), 1);
         EXPECT_EQ(t().Start(out.data(), 640, 640), 1);
-        std::vector<unsigned char> copy = out;
-        EXPECT_GE(t().ImageQuality(copy.data(), 640, 640), 0);
+        EXPECT_GE(t().ImageQuality(rated.data(), 640, 640), 0);
     }
     done = true;
     stitcher.join();
