@@ -212,7 +212,9 @@ TEST(NetHttpUpload, HostileServersAreGivenUpWithinTheirDeadline) {
         EXPECT_EQ(upload.GetProgress(), 0);
     }
     vz::http::setRequestTimeouts(60, 60);
-#ifndef __SANITIZE_ADDRESS__  // the sanitizer pads every block and keeps freed ones a while
+// AddressSanitizer pads every block and keeps freed ones a while; ThreadSanitizer's
+// shadow memory counts every touched byte several times over.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(PeakMemoryKiB() - memoryBefore, long(4 * vz::http::kReplyLimit / 1024)) << "the reply is capped";
 #endif
 }
