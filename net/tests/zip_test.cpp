@@ -6,8 +6,12 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -392,6 +396,38 @@ TEST(NetZip, TheArchiveTakesItsNameOnlyWhenClosed) {
     EXPECT_EQ(ZipCreate(dir.file("folder.zip")), nullptr);
     EXPECT_EQ(ZipLastResult(), kZipNoFile);
     EXPECT_EQ(leftovers(), std::vector<std::string>{"folder.zip"});
+}
+
+// A file-size limit fails writes the way a full disk does, even for root. The
+// close that follows keeps the old archive and removes the temporary.
+TEST(NetZip, CloseAfterAFailedWriteKeepsTheOldArchive) {
+    TempFolder dir;
+    std::mt19937 rng(8);
+    std::string noise(300000, '\0');
+    for (char& c : noise) c = char(rng());
+    WriteFile(dir.file("src"), noise);
+    const std::string path = dir.file("out.zip");
+    WriteFile(path, "old");
+    struct rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ZipHandle* zip = ZipCreate(path);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::uint32_t added = ZipAddFile(zip, "src", dir.file("src"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(added, kZipWriteFailed);
+
+    EXPECT_EQ(ZipClose(zip), kZipWriteFailed);
+    EXPECT_EQ(ReadFile(path), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.zip", "src"}));
 }
 
 TEST(NetZip, ManyEntriesAcrossReusedDeflateState) {

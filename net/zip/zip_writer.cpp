@@ -213,10 +213,7 @@ public:
         : file_(std::move(file)), fd_(file_->fd()), buffer_(kWorkBuffer) {}
     // Writes straight into a target that is no regular file (a device).
     explicit CZipWriter(int fd) : fd_(fd), buffer_(kWorkBuffer) {}
-    // An archive never closed leaves the target as it was and no temporary.
-    ~CZipWriter() {
-        if (!file_ && fd_ >= 0) ::close(fd_);
-    }
+    ~CZipWriter() { discard(); }
 
     std::uint32_t addFile(const std::string& nameUtf8, const std::string& sourcePath);
     std::uint32_t close();
@@ -225,6 +222,12 @@ public:
 private:
     std::uint32_t copyStored(int src, Entry& e);
     std::uint32_t copyDeflated(int src, Entry& e);
+    // An archive never closed leaves the target as it was and no temporary.
+    void discard() {
+        if (file_) file_.reset();
+        else if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
     bool put(const void* data, std::size_t length) {
         if (!WriteAll(fd_, data, length)) return false;
         written_ += length;
@@ -383,7 +386,7 @@ std::uint32_t CZipWriter::close() {
     // After a failed write the archive's bytes are not what its directory would say.
     if (stickyError_) {
         entries_.clear();
-        file_.reset();
+        discard();
         return kZipWriteFailed;
     }
     std::uint64_t start = written_;
