@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "livescan.h"
+#include "platform/grey_bitmap.h"
 #include "scancore/imaging/finger_quality.h"
 #include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/match/matcher.h"
@@ -14,30 +15,34 @@
 
 namespace {
 
-constexpr int kHeaderBytes = 1078;
 constexpr int kMinImageBytes = 5174;     // 64 x 64 behind the header
 constexpr int kMaxImageBytes = 6251078;  // 2500 x 2500 behind the header
+constexpr int kMaxSide = 2500;
 constexpr int kExtractSide = 400;
 
-long Read32(const unsigned char* p) { return static_cast<long>(static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24))); }
-int Read16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+// The extraction interface takes rows of width bytes whatever the width, right after the
+// 1078 bytes of headers and palette; info header and palette fields are not looked at.
+vz::GreyBitmapRules ExtractionBitmapRules() {
+    vz::GreyBitmapRules rules;
+    rules.maxWidth = kMaxSide;
+    rules.maxHeight = kMaxSide;
+    rules.strictInfoHeader = false;
+    rules.greyPalette = false;
+    rules.unpaddedRows = true;
+    return rules;
+}
 
 int Extract(const unsigned char* image, int imageSize, unsigned char* out) {
     if (!out || !image || imageSize < kMinImageBytes || imageSize > kMaxImageBytes) return -1;
-    if (image[0] != 'B' || image[1] != 'M' || Read16(image + 28) != 8) return -1;
-    const long width = Read32(image + 18), height = Read32(image + 22);
-    if (width <= 0 || height <= 0 || width > 2500 || height > 2500) return -1;
-    if (width * height + kHeaderBytes > imageSize) return -1;
+    const auto bitmap = vz::viewGreyBitmap({image, static_cast<std::size_t>(imageSize)}, ExtractionBitmapRules());
+    if (!bitmap) return -1;
     // A template of a smaller image carries a size no matcher accepts: refuse it here
     // instead of handing out a template that can never match.
-    if (width < kExtractSide || height < kExtractSide) return -1;
+    if (bitmap->width < kExtractSide || bitmap->height < kExtractSide) return -1;
     std::memset(out, 0, vz::fp::kTemplateBytes);
 
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * w,
-                    image + kHeaderBytes + static_cast<std::size_t>(h - 1 - y) * w, w);
+    const int w = bitmap->width, h = bitmap->height;
+    const std::vector<unsigned char> pixels = bitmap->topFirstRows();
     int q = GetFingerImageQuality(h, pixels.data(), w);
     if (q <= 10) return q;
 
@@ -68,6 +73,9 @@ VZ_EXPORT int VZ_CALL LIVESCAN_FeatureExtractMem(const unsigned char* image, int
                                                  unsigned char* fingerTemplate) {
     try {
         return Extract(image, imageSize, fingerTemplate);
+    } catch (const std::bad_alloc&) {
+        if (fingerTemplate) std::memset(fingerTemplate, 0, vz::fp::kTemplateBytes);
+        return -1;
     } catch (...) {
         if (fingerTemplate) std::memset(fingerTemplate, 0, vz::fp::kTemplateBytes);
         return 0;

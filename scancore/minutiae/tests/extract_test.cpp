@@ -90,6 +90,7 @@ TEST(MinutiaeExportExtract, RefusesBadArgumentsAndMalformedBitmaps) {
         {"header larger than the buffer", withByte(19, 0x02), static_cast<int>(good.size())},  // width 400 + 512
         {"negative height", withByte(25, 0xFF), static_cast<int>(good.size())},
         {"smaller than 400 wide", SpiralBmp(399), static_cast<int>(SpiralBmp(399).size())},
+        {"pixels not right after the palette", withByte(11, 0), static_cast<int>(good.size())},  // offset 54
     };
     for (const Case& c : cases) EXPECT_EQ(LIVESCAN_FeatureExtractMem(c.image.data(), c.size, tmpl.data()), -1) << c.what;
     EXPECT_EQ(LIVESCAN_FeatureExtractMem(nullptr, static_cast<int>(good.size()), tmpl.data()), -1);
@@ -125,6 +126,21 @@ TEST(MinutiaeExportExtract, LargeImagesAreCutToTheirCentre) {
     bool centre = false;
     for (int i = 0; i < r.minutiaCount; ++i) centre = centre || std::hypot(r.minutiae[i].x - 200, r.minutiae[i].y - 200) < 5;
     EXPECT_TRUE(centre);
+}
+
+TEST(MinutiaeExportExtract, RowsOfAnyWidthAreTakenWithoutPadding) {
+    // 402 pixels a row, stored as 402 bytes: its centre is the 400 columns from column 1.
+    PrintLayout layout = SpiralPrint(90, 0.35);
+    layout.width = 402;
+    layout.spirals.push_back({200, 200, 1});
+    const Bytes wide = testing::RenderPrint(layout);
+    Bytes centre(400 * 400);
+    for (int y = 0; y < 400; ++y) std::memcpy(&centre[y * 400], &wide[y * 402 + 1], 400);
+    const Bytes wideBmp = testing::MakeBmp(wide, 402, 400), centreBmp = testing::MakeBmp(centre, 400, 400);
+    Bytes fromWide(1024), fromCentre(1024);
+    ASSERT_GT(LIVESCAN_FeatureExtractMem(wideBmp.data(), static_cast<int>(wideBmp.size()), fromWide.data()), 10);
+    ASSERT_GT(LIVESCAN_FeatureExtractMem(centreBmp.data(), static_cast<int>(centreBmp.size()), fromCentre.data()), 10);
+    EXPECT_EQ(fromWide, fromCentre);
 }
 
 TEST(MinutiaeExportMatch, ArgumentsKindsAndRounding) {
