@@ -12,6 +12,11 @@ inline std::uint16_t readLe16(const std::uint8_t* p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
+inline std::int16_t readLe16Signed(const std::uint8_t* p)
+{
+    return static_cast<std::int16_t>(readLe16(p));
+}
+
 inline std::uint32_t readLe32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

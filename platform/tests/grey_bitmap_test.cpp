@@ -26,6 +26,8 @@ TEST(PlatformLeBytes, ReadsWhatItWrites) {
     EXPECT_EQ(readLe32(b), 0x80FF0102u);
     EXPECT_EQ(readLe32Signed(b), static_cast<std::int32_t>(0x80FF0102u));
     EXPECT_EQ(readLe16(b + 4), 0xBEEF);
+    EXPECT_EQ(readLe16Signed(b + 4), -0x4111);
+    EXPECT_EQ(readLe16Signed(b), 0x0102) << "a positive word stays positive";
     std::vector<std::uint8_t> out;
     appendLe32(out, 0x80FF0102u);
     appendLe16(out, 0xBEEF);

@@ -2,6 +2,7 @@
 
 #include "scancore/imaging/block_map.h"
 
+#include "platform/le_bytes.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 
 namespace scancore {
 namespace {
-
-short word(const std::uint8_t* p) { return static_cast<short>(p[0] | (p[1] << 8)); }
 
 // How each attribute travels: its requests, its field and its range. Exposure is a 16-bit
 // value sent as data and read as two bytes; the others go in the request's value word
@@ -42,7 +41,8 @@ const AttributeRow& rowOf(Attribute which) { return kRows[static_cast<int>(which
 
 bool writeValue(ScanDevice& device, const AttributeRow& row, int value) {
     if (row.wide) {
-        std::uint8_t data[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        std::uint8_t data[2];
+        vz::writeLe16(data, static_cast<std::uint32_t>(value));
         return device.writeRequest(row.setRequest, 0, 0, data, 2);
     }
     return device.writeRequest(row.setRequest, static_cast<std::uint16_t>(value));
@@ -52,7 +52,7 @@ bool readValue(ScanDevice& device, const AttributeRow& row, int& value) {
     std::uint8_t b[2] = {};
     if (!device.readRequest(row.getRequest, 0, 0, b, row.wide ? 2 : 1))
         return false;
-    value = row.wide ? word(b) : b[0];
+    value = row.wide ? vz::readLe16Signed(b) : b[0];
     return true;
 }
 
@@ -104,12 +104,12 @@ bool readAttributeRanges(ScanDevice& device, ScanAttribRange& range) {
     range = ScanAttribRange{};
     range.frameRateMin = b[0];
     range.frameRateMax = 20;
-    range.brightnessMin = word(b + 2);
-    range.brightnessMax = word(b + 4);
-    range.contrastMin = word(b + 6);
-    range.contrastMax = word(b + 8);
-    range.exposureMin = word(b + 10);
-    range.exposureMax = word(b + 12);
+    range.brightnessMin = vz::readLe16Signed(b + 2);
+    range.brightnessMax = vz::readLe16Signed(b + 4);
+    range.contrastMin = vz::readLe16Signed(b + 6);
+    range.contrastMax = vz::readLe16Signed(b + 8);
+    range.exposureMin = vz::readLe16Signed(b + 10);
+    range.exposureMax = vz::readLe16Signed(b + 12);
     std::memcpy(range.unused, b + 14, 4);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "scancore/driver/device_memory.h"
 
 #include "platform/clock.h"
+#include "platform/le_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +14,6 @@ namespace scancore {
 namespace {
 
 constexpr unsigned kEngineTimeoutMs = 10000;
-
-int word(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-short signedWord(const std::uint8_t* p) { return static_cast<short>(word(p)); }
 
 void stopEngine(DeviceSession& d) {
     std::shared_ptr<CaptureEngine> engine;
@@ -29,11 +27,11 @@ void stopEngine(DeviceSession& d) {
 
 // Programs the sensor window centred on the sensor, moved by the block's read-out offsets.
 void programSensorWindow(int ch, const std::uint8_t* block) {
-    const int width = word(block + 13), height = word(block + 15);
+    const int width = vz::readLe16(block + 13), height = vz::readLe16(block + 15);
     if (width < 1 || width > 1280 || height < 1 || height > 1024)
         return;
-    int x = (width - kOutputSide) / 2 + 2 * signedWord(block);
-    int y = (height - kOutputSide) / 2 + 2 * signedWord(block + 2);
+    int x = (width - kOutputSide) / 2 + 2 * vz::readLe16Signed(block);
+    int y = (height - kOutputSide) / 2 + 2 * vz::readLe16Signed(block + 2);
     // Offsets that would put the window outside the sensor are not sent.
     if (x < 0 || y < 0 || x + kOutputSide > width || y + kOutputSide > height)
         return;
@@ -146,7 +144,7 @@ int accessImageSize(int ch, int* x, int* y, int* width, int* height, bool read) 
     if (read) {
         if (!d.device->readRequest(kRequestSensorWindow, 0, 0, b, sizeof b))
             return LIVESCAN_ERROR_DEVICE_ACCESS;
-        int wx = word(b), wy = word(b + 2), ww = word(b + 4), wh = word(b + 6);
+        int wx = vz::readLe16(b), wy = vz::readLe16(b + 2), ww = vz::readLe16(b + 4), wh = vz::readLe16(b + 6);
         if (ww < kMinStreamWidth || ww > kMaxStreamWidth || wh < kMinStreamHeight || wh > kMaxStreamHeight)
             return LIVESCAN_ERROR_DEVICE_ACCESS;
         d.engineSize = FrameSize{ww, wh};
@@ -176,10 +174,8 @@ int accessImageSize(int ch, int* x, int* y, int* width, int* height, bool read) 
         wh < kMinStreamHeight || wh > kMaxStreamHeight)
         return LIVESCAN_ERROR_PARAMETER;
     const int values[4] = {wx, wy, ww, wh};
-    for (int i = 0; i < 4; ++i) {
-        b[2 * i] = static_cast<std::uint8_t>(values[i]);
-        b[2 * i + 1] = static_cast<std::uint8_t>(values[i] >> 8);
-    }
+    for (int i = 0; i < 4; ++i)
+        vz::writeLe16(b + 2 * i, static_cast<std::uint32_t>(values[i]));
     if (!d.device->writeRequest(kRequestSensorWindow, 0, 0, b, sizeof b))
         return LIVESCAN_ERROR_DEVICE_ACCESS;
     {

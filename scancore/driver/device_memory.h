@@ -5,6 +5,8 @@
 
 #include "scancore/driver/scan_device.h"
 
+#include "platform/le_bytes.h"
+
 #include <cstdint>
 
 namespace scancore {
@@ -23,9 +25,7 @@ struct HardwareInfo {
     std::uint8_t bytes[12] = {};
     int hardwareType() const { return bytes[3]; }
     int hardwareVersion() const { return bytes[5]; }
-    std::uint32_t memoryBytes() const {
-        return bytes[7] | (bytes[8] << 8) | (bytes[9] << 16) | (static_cast<std::uint32_t>(bytes[10]) << 24);
-    }
+    std::uint32_t memoryBytes() const { return vz::readLe32(bytes + 7); }
 };
 
 // 1, or LIVESCAN_ERROR_DEVICE_ACCESS.

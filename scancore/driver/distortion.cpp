@@ -1,12 +1,12 @@
 #include "scancore/driver/distortion.h"
 
+#include "platform/le_bytes.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace scancore {
 namespace {
-
-int word(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
 int roundClamp(float v, int last) {
     int i = static_cast<int>(std::floor(v + 0.5f));
@@ -16,14 +16,14 @@ int roundClamp(float v, int last) {
 } // namespace
 
 std::optional<CalibrationRecord> parseCalibrationRecord(const std::uint8_t* b) {
-    if (!b || word(b) != 0x4241 || word(b + 2) != 0x0100)
+    if (!b || vz::readLe16(b) != 0x4241 || vz::readLe16(b + 2) != 0x0100)
         return std::nullopt;
     CalibrationRecord r;
-    r.tableBytes = word(b + 4);
-    r.columns = word(b + 6);
-    r.rows = word(b + 8);
-    r.sensorWidth = word(b + 10);
-    r.sensorHeight = word(b + 12);
+    r.tableBytes = vz::readLe16(b + 4);
+    r.columns = vz::readLe16(b + 6);
+    r.rows = vz::readLe16(b + 8);
+    r.sensorWidth = vz::readLe16(b + 10);
+    r.sensorHeight = vz::readLe16(b + 12);
     // The height has no upper bound of its own; the stream never carries more than 1024 rows.
     if (r.tableBytes >= 5000 || r.columns < 4 || r.columns > 99 || r.rows < 4 || r.rows > 99 ||
         r.sensorWidth < 501 || r.sensorWidth > 1024 || r.sensorHeight <= 500 || r.sensorHeight > 1024)
@@ -41,7 +41,7 @@ std::optional<CalibrationGrids> parseCalibrationTable(const CalibrationRecord& r
     const int limit = 10 * record.sensorWidth;
     std::vector<int> values(need);
     for (int i = 0; i < need; ++i) {
-        int v = static_cast<std::int16_t>(word(table + 2 * i));
+        int v = vz::readLe16Signed(table + 2 * i);
         if (v < 0 || v > limit)
             return std::nullopt;
         values[i] = v;

@@ -9,6 +9,8 @@
 #include "scancore/driver/device_session.h"
 #include "scancore/driver/firmware_update.h"
 
+#include "platform/le_bytes.h"
+
 #include <cstring>
 
 namespace scancore {
@@ -30,7 +32,7 @@ ScanProductInfo productInfoFromBlock(const std::uint8_t* b) {
     ScanProductInfo info{};
     for (int i = 0; i < 16 && alphanumeric(b[i]); ++i)
         info.name[i] = static_cast<char>(b[i]);
-    const int year = b[16] | (b[17] << 8), month = b[18], day = b[19];
+    const int year = vz::readLe16(b + 16), month = b[18], day = b[19];
     if (year >= 2008 && year <= 2199 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
         info.year = static_cast<unsigned short>(year);
         info.month = static_cast<unsigned char>(month);

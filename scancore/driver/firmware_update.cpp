@@ -4,13 +4,14 @@
 
 #include "livescan.h"
 
+#include "platform/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace scancore {
 namespace {
 
-int word(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
 // Only firmware-memory requests reach the scanner while this lives.
 class UpdateRunning {
@@ -54,9 +55,8 @@ int updateFirmware(ScanDevice& device, const std::uint8_t* image, int length) {
     HardwareInfo info;
     if (readHardwareInfo(device, info) != LIVESCAN_SUCCESS)
         return LIVESCAN_ERROR_DEVICE_ACCESS;
-    const int vendor = word(image), product = word(image + 2), required = word(image + 6);
-    const std::uint32_t checksum = image[8] | (image[9] << 8) | (image[10] << 16) |
-                                   (static_cast<std::uint32_t>(image[11]) << 24);
+    const int vendor = vz::readLe16(image), product = vz::readLe16(image + 2), required = vz::readLe16(image + 6);
+    const std::uint32_t checksum = vz::readLe32(image + 8);
     std::uint32_t sum = 0;
     for (int i = kFirmwareHeaderBytes; i < length; ++i)
         sum += image[i];
@@ -67,9 +67,9 @@ int updateFirmware(ScanDevice& device, const std::uint8_t* image, int length) {
     const std::uint8_t* boot = image + kFirmwareHeaderBytes;
     const int bodyLength = length - kFirmwareHeaderBytes - kBootHeaderBytes;
     // Marks the memory as holding no bootable image until the body is verified.
-    const std::uint8_t unfinished[kBootHeaderBytes] = {
-        0xC0, static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(vendor >> 8),
-        static_cast<std::uint8_t>(product), static_cast<std::uint8_t>(product >> 8), 0x01, 0xA0, 0x00};
+    std::uint8_t unfinished[kBootHeaderBytes] = {0xC0, 0, 0, 0, 0, 0x01, 0xA0, 0x00};
+    vz::writeLe16(unfinished + 1, static_cast<std::uint32_t>(vendor));
+    vz::writeLe16(unfinished + 3, static_cast<std::uint32_t>(product));
     UpdateRunning running(device);
     for (int attempt = 0; attempt < kFirmwareAttempts; ++attempt) {
         if (!writeChunks(device, 0, unfinished, kBootHeaderBytes) ||

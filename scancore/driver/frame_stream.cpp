@@ -1,5 +1,7 @@
 #include "scancore/driver/frame_stream.h"
 
+#include "platform/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,8 +26,8 @@ void FrameAssembler::header(const std::uint8_t* packet, std::size_t length) {
     // A header whose geometry is out of range is a stream fault: the frame that follows
     // is still taken at the geometry in use.
     if (length >= 12) {
-        int w = packet[8] | (packet[9] << 8);
-        int h = packet[10] | (packet[11] << 8);
+        int w = vz::readLe16(packet + 8);
+        int h = vz::readLe16(packet + 10);
         bool valid = w >= kMinStreamWidth && w <= kMaxStreamWidth && h >= kMinStreamHeight &&
                      h <= kMaxStreamHeight;
         if (valid && (w != width_ || h != height_)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "livescan.h"
+#include "platform/rect.h"
 #include "platform/sync.h"
 #include "platform/x11_canvas.h"
 
@@ -24,7 +25,7 @@ struct PreviewState {
     std::mutex state;  // what the thread draws into, and with which colours
     VzWindowId window = VZ_NO_WINDOW;
     bool hasTarget = false;
-    ScanVideoRect target{};
+    vz::Rect target{};  // right and bottom exclusive, as the canvas and the callbacks take it
     vz::Palette palette = vz::greyPalette();
 
     // Frames handed to a waiting automatic capture.

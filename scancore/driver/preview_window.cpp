@@ -39,9 +39,11 @@ void handOff(Preview& p, const std::uint8_t* frame, int width, int height) {
     p.frameArrived.notify_all();
 }
 
+ScanVideoRect hostRect(const vz::Rect& r) { return ScanVideoRect{r.left, r.top, r.right, r.bottom}; }
+
 void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_t* frame, int width, int height) {
     VzWindowId window;
-    ScanVideoRect target{};
+    vz::Rect target{};
     bool hasTarget;
     vz::Palette palette;
     {
@@ -57,17 +59,14 @@ void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_
         canvas.redraw(drawn);
         drawn = window;
     }
-    if (!hasTarget) {
-        vz::CanvasRect area;
-        target = canvas.clientRect(window, &area) ? ScanVideoRect{area.left, area.top, area.right, area.bottom}
-                                                  : ScanVideoRect{};
-    }
+    if (!hasTarget && !canvas.clientRect(window, &target))
+        target = vz::Rect{};
 
     DeviceSession& d = session();
     // The host gets copies: what it does to them cannot change how much we draw.
     int drawnByHost = 0;
     if (auto begin = loadCallback(d.beginVideo)) {
-        ScanVideoRect rect = target;
+        ScanVideoRect rect = hostRect(target);
         int w = width, h = height;
         try {
             drawnByHost = begin(nullptr, &rect, frame, &w, &h);
@@ -75,10 +74,9 @@ void showFrame(Preview& p, vz::X11Canvas& canvas, VzWindowId& drawn, std::uint8_
         }
     }
     if (!drawnByHost)
-        canvas.draw(window, vz::CanvasRect{target.left, target.top, target.right, target.bottom}, frame, width,
-                    height, palette);
+        canvas.draw(window, target, frame, width, height, palette);
     if (auto end = loadCallback(d.endVideo)) {
-        ScanVideoRect rect = target;
+        ScanVideoRect rect = hostRect(target);
         try {
             end(nullptr, &rect, frame, width, height);
         } catch (...) {
@@ -169,7 +167,7 @@ void stopPreview() {
     reapRetired(p);
 }
 
-int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target) {
+int attachPreviewWindow(VzWindowId window, const vz::Rect* target) {
     Preview& p = preview();
     if (window == VZ_NO_WINDOW || window == VZ_INVALID_WINDOW) {
         stopPreview();
@@ -195,7 +193,7 @@ int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target) {
         std::lock_guard<std::mutex> state(p.state);
         p.window = window;
         p.hasTarget = target != nullptr;
-        p.target = target ? *target : ScanVideoRect{};
+        p.target = target ? *target : vz::Rect{};
     }
     if (running)
         return LIVESCAN_SUCCESS;
@@ -271,7 +269,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_SetVideoWindowEx(VzWindowId window, int x, int y,
     const long long right = static_cast<long long>(x) + width, bottom = static_cast<long long>(y) + height;
     if (right > 0x7FFFFFFF || bottom > 0x7FFFFFFF)
         return fail(LIVESCAN_ERROR_PARAMETER);
-    const ScanVideoRect target{x, y, static_cast<int>(right), static_cast<int>(bottom)};
+    const vz::Rect target{x, y, static_cast<int>(right), static_cast<int>(bottom)};
     return record(attachPreviewWindow(window, &target));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "livescan.h"
+#include "platform/rect.h"
 
 #include <chrono>
 #include <cstddef>
@@ -14,9 +15,9 @@ namespace scancore {
 // True while the preview thread runs.
 bool previewRunning();
 
-// Attaches `window` (drawn over its client area when `target` is null) and starts the
-// thread. 1; -1 when the handle is not a window; -101 when the thread cannot start.
-int attachPreviewWindow(VzWindowId window, const ScanVideoRect* target);
+// Attaches `window` (drawn over its client area when `target`, right and bottom
+// exclusive, is null) and starts the thread. 1; -1 when the handle is not a window; -101 when the thread cannot start.
+int attachPreviewWindow(VzWindowId window, const vz::Rect* target);
 
 // Detaches the window and stops the thread, waiting until it has ended (from the preview
 // thread itself, e.g. inside a callback, it only asks it to end).

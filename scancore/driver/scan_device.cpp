@@ -1,5 +1,7 @@
 #include "scancore/driver/scan_device.h"
 
+#include "platform/le_bytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,13 +18,11 @@ constexpr std::uint16_t kLanguageEnglishUs = 1033;
 constexpr int kMaxConfigurations = 2;
 constexpr int kMaxConfigurationBytes = 4096;
 
-std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
 // UTF-16LE string descriptor body to UTF-8.
 void utf16ToUtf8(const std::uint8_t* data, int bytes, char* target, std::size_t capacity) {
     std::string out;
     for (int i = 0; i + 1 < bytes; i += 2) {
-        unsigned c = word(data + i);
+        unsigned c = vz::readLe16(data + i);
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -126,13 +126,13 @@ bool ScanDevice::readDescriptors() {
         d[1] != kDescriptorDevice)
         return false;
     std::memcpy(object_.deviceDescriptor, d, 18);
-    object_.release = word(d + 12);
+    object_.release = vz::readLe16(d + 12);
     object_.deviceClass = d[4];
     object_.deviceSubClass = d[5];
     object_.deviceProtocol = d[6];
     object_.maxPacketSize0 = d[7];
-    object_.vendorId = word(d + 8);
-    object_.productId = word(d + 10);
+    object_.vendorId = vz::readLe16(d + 8);
+    object_.productId = vz::readLe16(d + 10);
     object_.configurationCount = d[17];
     readString(d[14], object_.manufacturer, sizeof object_.manufacturer);
     readString(d[15], object_.product, sizeof object_.product);
@@ -148,7 +148,7 @@ bool ScanDevice::readDescriptors() {
         if (link_->getDescriptor(kDescriptorConfiguration, static_cast<std::uint8_t>(i), 0, head, 9) != 9 ||
             head[0] != 9 || head[1] != kDescriptorConfiguration)
             return false;
-        int total = word(head + 2);
+        int total = vz::readLe16(head + 2);
         if (total < 9 || total > kMaxConfigurationBytes)
             return false;
         raw[i].resize(total);
@@ -208,7 +208,7 @@ void ScanDevice::parseEndpoints(const std::uint8_t* config, int length) {
         } else if (type == kDescriptorEndpoint && len >= 7 && inCurrent &&
                    object_.endpointCount < 16) {
             ScanEndpointInfo& e = object_.endpoints[object_.endpointCount++];
-            std::uint16_t size = word(config + p + 4);
+            std::uint16_t size = vz::readLe16(config + p + 4);
             e.address = config[p + 2];
             e.attributes = config[p + 3];
             e.maxPacketSize = static_cast<std::uint16_t>((size & 0x7FF) * (1 + ((size >> 11) & 3)));

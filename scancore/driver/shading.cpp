@@ -3,13 +3,13 @@
 #include "scancore/driver/device_memory.h"
 #include "scancore/driver/distortion.h"
 
+#include "platform/le_bytes.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace scancore {
 namespace {
-
-int word(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
 bool learningFrozen(int level) { return level >= 221 && level <= 229; }
 
@@ -18,9 +18,9 @@ bool learningFrozen(int level) { return level >= 221 && level <= 229; }
 int Shading::storedTableBytes(const std::uint8_t* r) {
     if (!r || r[0] != 0x42 || r[1] != 0x4B || r[2] != 0x31 || r[3] != 0x30)
         return 0;
-    if (word(r + 4) != kOutputSide || word(r + 6) != kOutputSide)
+    if (vz::readLe16(r + 4) != kOutputSide || vz::readLe16(r + 6) != kOutputSide)
         return 0;
-    int bw = word(r + 8), bh = word(r + 10);
+    int bw = vz::readLe16(r + 8), bh = vz::readLe16(r + 10);
     if (bw < 1 || bw > kOutputSide || bh < 1 || bh > kOutputSide)
         return 0;
     int bytes = ((kOutputSide + bw - 1) / bw) * ((kOutputSide + bh - 1) / bh);
@@ -34,8 +34,8 @@ bool Shading::loadStored(const std::uint8_t* record, const std::uint8_t* table, 
     int need = storedTableBytes(record);
     if (need == 0 || !table || bytes < need)
         return false;
-    blockWidth_ = word(record + 8);
-    blockHeight_ = word(record + 10);
+    blockWidth_ = vz::readLe16(record + 8);
+    blockHeight_ = vz::readLe16(record + 10);
     columns_ = (kOutputSide + blockWidth_ - 1) / blockWidth_;
     rows_ = (kOutputSide + blockHeight_ - 1) / blockHeight_;
     base_.assign(need, 0);
