@@ -46,8 +46,15 @@ struct AttemptTrace {
     bool align = false, prealigned = false;
     int preAgree = 0, preGrid = 0, preRotation = 0, preOverlap = 0, preTx = 0, preTy = 0;  // the singular-point alignment tried
     MatchStage stage = MatchStage::NoPairs;
-    int g = 0, h = 0, pairMatches = 0, rotation = 0, tx = 0, ty = 0;
-    int R = 0, I = 0, A = 0, V = 0, J = 0, f = 0, matched = 0, smaller = 0;
+    int pairWeight = 0;        // best weight per reference entry, summed, before any alignment
+    int referenceEntries = 0;  // pairs of the second record, filed both ways
+    int pairMatches = 0, rotation = 0, tx = 0, ty = 0;
+    int rawResult = 0;         // weight of the pair matches consistent with the alignment
+    int overlap = 0;           // the overlap measure of the two records
+    int densityAgreement = 0;  // 255 - ridge density difference
+    int gridSimilarity = 0;    // of the aligned orientation grids
+    int factor = 0;            // of the raw result per reference entry
+    int matched = 0, smaller = 0;
     int factorPercent = 100;  // the adjustments after the calibrated score, in percent
     int score = 0;
 };

@@ -1,144 +1,118 @@
 // Minutia-pair matching: pairs of minutiae described by length and the two angles
 // relative to their connecting line are compared between the records; matching pairs
 // vote for a rotation and a translation, and the pairs that agree with both make the score.
+// The stages run in this order, each returning what the next one needs:
+//   pair index -> votes -> rotation -> translation -> common-area cut -> grouping -> score
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <span>
 #include <vector>
 
 #include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/final_score.h"
 #include "scancore/minutiae/match/matcher.h"
-#include "scancore/minutiae/template/template_codec.h"
+#include "scancore/minutiae/match/pair_index.h"
 
 namespace vz::fp {
 
 namespace {
 
-struct Pair {
-    std::int16_t first, second;  // minutia indices
-    std::int16_t length;
-    std::int16_t line;  // direction of the line from second to first; 0..119 canonical, +120 mirrored
-    std::int16_t rel1, rel2;
-};
-
-// WrapDirection for -480 < d < 480, the range of sums and differences of two
-// directions, without a division.
-int WrapNear(int d) {
-    d += d < 0 ? kTurn : 0;
-    d += d < 0 ? kTurn : 0;
-    return d >= kTurn ? d - kTurn : d;
-}
-
-constexpr int kKeptReferencePairs = 150;
-constexpr int kMaxEntries = 2 * kKeptReferencePairs;  // each kept pair is filed both ways
-constexpr int kEntryWords = (kMaxEntries + 63) / 64;
-constexpr int kMaxProbePairs = 600;
-constexpr int kSmallOverlapCells = 48;
-
-// A set of reference entries, one bit an entry index.
-using EntrySet = std::uint64_t[kEntryWords];
-
-// Sets the bits from `from` up to `to`.
-void AddRange(EntrySet& set, int from, int to) {
-    if (from >= to) return;
-    const int first = from >> 6, last = (to - 1) >> 6;
-    for (int w = first; w <= last; ++w) {
-        std::uint64_t bits = ~std::uint64_t{0};
-        if (w == first) bits &= ~std::uint64_t{0} << (from & 63);
-        if (w == last) bits &= ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
-        set[w] |= bits;
-    }
-}
-
-// Relative angles fall in bands of 14 that start every 4 units, so that the 11
-// angles within 5 of any angle lie inside one band.
-constexpr int kAngleBands = 60;
-int AngleBandAround(int angle) { return WrapNear(angle - 5) / 4; }
-// Likewise lengths, in bands of 26 every 8 for the 19 lengths within 9; reference lengths
-// are at most 200, so the last bands meet none.
-constexpr int kLengthBands = 32;
-int LengthBandAround(int length) { return std::clamp((length - 9) / 8, 0, kLengthBands - 1); }
-
-struct PairIndex {
-    // By line direction bin, in the order filed within a bin; only the bins a probe pair
-    // can reach (a canonical line below 120, give or take 12: 0..131 and 228..239).
-    Pair entries[kMaxEntries + 1];
-    int count = 0;  // entries filed, reached or not
-    int reached = 0;  // entries held
-    int words = 0;  // of an EntrySet in use
-    int binStart[241] = {};
-    int longest = 0;  // longest kept length + 1
-    // Probe pairs have canonical lines (below 120), so the bins within 12 of one are one
-    // run, or two when it wraps below 0, and the second run lies above the first: a
-    // probe pair's candidates in index order are those of the runs in the order scanned.
-    EntrySet nearLine[120];
-    // Entries whose first or second relative angle, or length, is in the band: band k is
-    // row 3 + k, the rows below for the bands an entry starts before band 0.
-    EntrySet angleRows[3 + kAngleBands];
-    EntrySet secondAngleRows[3 + kAngleBands];
-    EntrySet lengthRows[3 + kLengthBands];
-    const std::uint64_t* AngleBand(int k) const { return angleRows[3 + k]; }
-    const std::uint64_t* SecondAngleBand(int k) const { return secondAngleRows[3 + k]; }
-    const std::uint64_t* LengthBand(int k) const { return lengthRows[3 + k]; }
-
-    void Build(const Pair* unsorted, int n) {
-        auto reachable = [](int bin) { return bin < 132 || bin >= 228; };
-        int fill[241] = {};
-        for (int i = 0; i < n; ++i) fill[unsorted[i].line + 1] += reachable(unsorted[i].line);
-        for (int b = 0; b < 240; ++b) fill[b + 1] += fill[b];
-        std::copy(fill, fill + 241, binStart);
-        for (int i = 0; i < n; ++i) {
-            // Without a branch: a pair out of reach goes to the spare slot past the end.
-            const int bin = unsorted[i].line, reach = reachable(bin);
-            entries[reach ? fill[bin] : kMaxEntries] = unsorted[i];
-            fill[bin] += reach;
-        }
-        count = n;
-        reached = binStart[240];
-        words = (reached + 63) / 64;
-        std::memset(nearLine, 0, sizeof(nearLine));
-        for (int line = 0; line < 120; ++line) {
-            const int lo = line - 12, hi = line + 12;
-            AddRange(nearLine[line], binStart[std::max(lo, 0)], binStart[hi + 1]);
-            if (lo < 0) AddRange(nearLine[line], binStart[240 + lo], binStart[240]);
-        }
-        // An angle or a length is in the band it starts in and the two or three before.
-        std::memset(angleRows, 0, sizeof(angleRows));
-        std::memset(secondAngleRows, 0, sizeof(secondAngleRows));
-        std::memset(lengthRows, 0, sizeof(lengthRows));
-        auto fileAngle = [](EntrySet* rows, int rel, int w, std::uint64_t bit) {
-            const int top = 3 + rel / 4;  // rel is 0..239
-            rows[top][w] |= bit;
-            rows[top - 1][w] |= bit;
-            rows[top - 2][w] |= bit;
-            rows[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
-        };
-        for (int i = 0; i < reached; ++i) {
-            const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-            const int w = i >> 6;
-            fileAngle(angleRows, entries[i].rel1, w, bit);
-            fileAngle(secondAngleRows, entries[i].rel2, w, bit);
-            const int length = std::clamp<int>(entries[i].length, 0, 8 * kLengthBands - 1), high = 3 + length / 8;
-            lengthRows[high][w] |= bit;
-            lengthRows[high - 1][w] |= bit;
-            lengthRows[high - 2][w] |= bit;
-            lengthRows[high - 3][w] |= bit & (std::uint64_t{0} - (length % 8 < 2));
-        }
-        // Angles wrap: the bands before band 0 are the last ones. Bands of lengths below 0
-        // are never looked up.
-        for (int k = 0; k < 3; ++k)
-            for (int w = 0; w < kEntryWords; ++w) {
-                angleRows[3 + kAngleBands - 3 + k][w] |= angleRows[k][w];
-                secondAngleRows[3 + kAngleBands - 3 + k][w] |= secondAngleRows[k][w];
-            }
-    }
-};
-
 int Sq(int v) { return v * v; }
+
+// Orientation grid cells hold 0..119; anything else is a cell without ridges.
+bool HoldsOrientation(std::uint8_t cell) { return cell < 120; }
+
+// ---- Singular-point pre-alignment ----------------------------------------------------
+
+// Minutiae this close in place and direction agree under a trial alignment; loose enough
+// for the shift a singular point found a few pixels off gives.
+constexpr int kPreAlignDistance = 10;
+constexpr int kPreAlignAngle = 7;
+// The grids must agree this well before the singular points are trusted to seed the
+// alignment: a core found on the wrong ridge would otherwise send the votes astray.
+constexpr int kPreAlignGridAbove = 80;
+constexpr int kGridTolerance = 30;        // orientation units a grid cell may be off before it counts as a miss
+constexpr int kPreAlignOverlapDivisor = 5;  // a fifth of the cells must overlap for the grid measure
+
+// The alignment of p onto q by their singular points under which most minutiae agree,
+// and how many do (0: none).
+int SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
+    const int np = std::min<int>(p.singularCount, 2), nq = std::min<int>(q.singularCount, 2);
+    if (np == 0 || nq == 0) return 0;
+    Alignment tries[2];
+    int tried = 0;
+    auto pointToPoint = [&](const SingularPoint& a, const SingularPoint& b) {
+        Alignment al;
+        al.rotation = (a.isCore && b.isCore) ? WrapDirection(b.direction - a.direction) : 0;
+        al.cx = a.x;
+        al.cy = a.y;
+        al.tx = b.x - a.x;
+        al.ty = b.y - a.y;
+        tries[tried++] = al;
+    };
+    if (np == nq && np == 1) {
+        pointToPoint(p.singular[0], q.singular[0]);
+    } else if (np == nq) {
+        const int rot = WrapDirection(DirectionBetween(q.singular[0].x, q.singular[0].y, q.singular[1].x, q.singular[1].y) -
+                                      DirectionBetween(p.singular[0].x, p.singular[0].y, p.singular[1].x, p.singular[1].y));
+        const int mpx = (p.singular[0].x + p.singular[1].x) / 2, mpy = (p.singular[0].y + p.singular[1].y) / 2;
+        const int mqx = (q.singular[0].x + q.singular[1].x) / 2, mqy = (q.singular[0].y + q.singular[1].y) / 2;
+        for (int extra : {0, 120}) tries[tried++] = {WrapDirection(rot + extra), mpx, mpy, mqx - mpx, mqy - mpy};
+    } else if (np == 2) {
+        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[k], q.singular[0]);
+    } else {
+        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[0], q.singular[k]);
+    }
+    int best = 0;
+    for (const Alignment& al : std::span(tries, tried)) {
+        FeatureRecord moved = p;
+        AlignRecord(moved, al);
+        const int agree = AgreeingMinutiae(moved, q, kPreAlignDistance, kPreAlignAngle, false);
+        if (agree > best) {
+            best = agree;
+            out = al;
+        }
+    }
+    return best;
+}
+
+// Aligns p onto q by the singular points when the grids agree under it, and says so.
+bool PreAlign(FeatureRecord& p, const FeatureRecord& q, int cells, AttemptTrace& seen, bool traced, Alignment& pre) {
+    const int agree = SingularPreAlignment(p, q, pre);
+    if (!agree) return false;
+    std::uint8_t grid[kGridCells];
+    AlignGrid(p, pre, grid);
+    const int similarity = GridSimilarity(grid, q.grid, cells, kGridTolerance, kPreAlignOverlapDivisor);
+    seen.preAgree = agree;
+    seen.preGrid = similarity;
+    seen.preRotation = pre.rotation;
+    seen.preTx = pre.tx;
+    seen.preTy = pre.ty;
+    if (traced)
+        for (int i = 0; i < cells; ++i) seen.preOverlap += HoldsOrientation(grid[i]) && HoldsOrientation(q.grid[i]);
+    if (similarity <= kPreAlignGridAbove) return false;
+    AlignRecord(p, pre);
+    seen.prealigned = true;
+    return true;
+}
+
+// ---- Votes: every probe pair against its candidate reference pairs -----------------
+
+// D, the deviation of two pairs, is at most 11 within the tolerances (the root of
+// 5² + 9² + 5²): a pair at the edge of all three weighs nothing.
+constexpr int kDeviationScale = 11;
+// Minutiae whose orientation spread differs this much lie in regions of different
+// quality; a pair with such an end weighs nothing.
+constexpr int kSpreadScale = 30;
+// An ending seen as a bifurcation is common (a ridge broken or joined by pressure), so a
+// type change costs a tenth of the weight, not the match.
+constexpr int kTypeChangeTenths = 9;
+// The list the later stages walk; a print of 50 minutiae rarely reaches it, and past it
+// the last entry is overwritten rather than the list grown.
+constexpr int kMaxMatches = 1000;
+// Weights are kept in hundredths so that the products above lose no match to rounding.
+constexpr int kWeightUnit = 100;
 
 // Rounded square roots of the deviations a pair comparison can meet (at most 5² + 9² + 5²).
 struct DeviationRoots {
@@ -148,134 +122,114 @@ struct DeviationRoots {
     }
 };
 
-// `length` is the rounded distance between the two, which the caller has already worked
-// out. Written field by field into place: a copy of a pair put together on the stack
-// would read back its halves before their stores had landed.
-inline void DescribePair(const FeatureRecord& r, const std::uint8_t* atan, int a, int b, int length, Pair& p) {
-    const MinutiaRecord &ma = r.minutiae[a], &mb = r.minutiae[b];
-    int line = DirectionBetween(atan, mb.x, mb.y, ma.x, ma.y);
-    int first = a, second = b;
-    if (line >= 120) {
-        line -= 120;
-        std::swap(first, second);
-    }
-    const MinutiaRecord &f = r.minutiae[first], &s = r.minutiae[second];
-    p.first = static_cast<std::int16_t>(first);
-    p.second = static_cast<std::int16_t>(second);
-    p.length = static_cast<std::int16_t>(length);
-    p.line = static_cast<std::int16_t>(line);
-    p.rel1 = static_cast<std::int16_t>(WrapNear(line - f.angle));
-    p.rel2 = static_cast<std::int16_t>(WrapNear(line + 120 - s.angle));
-}
-
-// The same pair described from its other end.
-void DescribeMirrored(const Pair& p, Pair& m) {
-    m.first = p.second;
-    m.second = p.first;
-    m.length = p.length;
-    m.line = static_cast<std::int16_t>(p.line + 120);
-    m.rel1 = p.rel2;
-    m.rel2 = p.rel1;
-}
-
-// IntSqrt below 2^16: a float square root is correctly rounded, and there a root lies
-// at least 1/512 from the nearest half, far more than a float's step, so adding a half
-// and truncating rounds it as IntSqrt does (checked for every value).
-int RoundedRoot(int v) { return static_cast<int>(std::sqrt(static_cast<float>(v)) + 0.5f); }
-
-// The pairs (a, b), a < b, in that order, whose squared distance is above `low` and below
-// `high`, up to `cap` of them, with the squared distances.
-struct PairList {
-    static constexpr int kCapacity = kMaxProbePairs;  // above the reference's 500 too
-    std::uint8_t a[kCapacity], b[kCapacity];
-    int d2[kCapacity];
-    int count = 0;
-};
-void ListPairs(const FeatureRecord& r, int low, int high, int cap, PairList& out) {
-    const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
-    // Rows run to a whole number of 16 so that the flags are stored whole vectors at a
-    // time (eight of them are loaded back at once); what lies past a row is masked off.
-    constexpr int kPadded = kMaxMinutiae + 16;
-    int xs[kPadded] = {}, ys[kPadded] = {};
-    for (int i = 0; i < n; ++i) xs[i] = r.minutiae[i].x, ys[i] = r.minutiae[i].y;
-    out.count = 0;
-    const unsigned span = static_cast<unsigned>(high - low - 1);  // low < d2 < high, squared distances being >= 0
-    // A row's distances and in-range flags go a whole vector at a time; eight flags (0 or
-    // 1 a byte) become eight bits of a mask with one multiply, each flag landing alone
-    // in the top byte, and the mask is walked bit by bit.
-    std::uint8_t flag[kPadded];
-    for (int a = 0; a < n && out.count < cap; ++a) {
-        const int row = n - a - 1;  // b = a + 1 + t for t below row
-        int d2[kPadded];
-        for (int t = 0; t < (row + 15) / 16 * 16; ++t) {
-            d2[t] = Sq(xs[a] - xs[a + 1 + t]) + Sq(ys[a] - ys[a + 1 + t]);
-            flag[t] = static_cast<unsigned>(d2[t] - low - 1) < span;
-        }
-        std::uint64_t bits = 0;
-        for (int k = 0; 8 * k < row; ++k) {
-            std::uint64_t eight;
-            std::memcpy(&eight, flag + 8 * k, 8);
-            bits |= (eight * 0x0102040810204080ULL) >> 56 << (8 * k);
-        }
-        bits &= (std::uint64_t{1} << row) - 1;
-        int c = out.count;
-        for (; bits && c < cap; bits &= bits - 1, ++c) {
-            const int t = std::countr_zero(bits);
-            out.a[c] = static_cast<std::uint8_t>(a);
-            out.b[c] = static_cast<std::uint8_t>(a + 1 + t);
-            out.d2[c] = d2[t];
-        }
-        out.count = c;
-    }
-}
-
-void BuildReference(const FeatureRecord& q, PairIndex& index) {
-    const int n = q.minutiaCount;
-    const int cap = (n == 0 || MeanMinutiaQuality(q) <= 45) ? 350 : 500;
-    // Pairs are chosen by length first; only the ones kept are described in full.
-    PairList chosen;
-    ListPairs(q, 399, 40000, cap, chosen);
-    int found = chosen.count;
-    std::int16_t length[PairList::kCapacity];
-    for (int i = 0; i < found; ++i) length[i] = static_cast<std::int16_t>(RoundedRoot(chosen.d2[i]));  // at most 200
-    int order[PairList::kCapacity];
-    for (int i = 0; i < found; ++i) order[i] = i;
-    if (found >= kKeptReferencePairs) {
-        // Counting sort on the length keeps the shortest 150 in the order they were found.
-        int count[202] = {};
-        for (int i = 0; i < found; ++i) ++count[length[i] + 1];
-        for (int i = 1; i < 202; ++i) count[i] += count[i - 1];
-        for (int i = 0; i < found; ++i) order[count[length[i]]++] = i;
-        found = kKeptReferencePairs;
-    }
-    index.longest = 0;
-    const std::uint8_t* const atan = Tables().atan;
-    Pair filed[2 * kKeptReferencePairs];
-    for (int i = 0; i < found; ++i) {
-        const int k = order[i];
-        DescribePair(q, atan, chosen.a[k], chosen.b[k], length[k], filed[2 * i]);
-        DescribeMirrored(filed[2 * i], filed[2 * i + 1]);
-        index.longest = std::max(index.longest, length[k] + 1);
-    }
-    index.Build(filed, 2 * found);
-}
-
-int BuildProbe(const FeatureRecord& p, int longest, Pair* pairs) {
-    PairList listed;
-    ListPairs(p, 100, Sq(longest + 10), kMaxProbePairs, listed);
-    const std::uint8_t* const atan = Tables().atan;
-    for (int i = 0; i < listed.count; ++i) DescribePair(p, atan, listed.a[i], listed.b[i], RoundedRoot(listed.d2[i]), pairs[i]);
-    return listed.count;
-}
-
+// One probe pair matching one reference entry.
 struct PairMatchEntry {
     int weight;  // hundredths
     int probe, reference;
 };
 
-int Calibrate(long s) { return static_cast<int>((s * 929 + 1637) / 1000); }
+// The best weight each reference entry takes part in: an entry matched by many probe
+// pairs counts once, so that one distinctive pair cannot outvote the rest.
+struct BestPerEntry {
+    int best[kMaxReferenceEntries];
+    int entries = 0;
+    void Reset(int n) {
+        entries = n;
+        std::fill(best, best + n, 0);
+    }
+    void Offer(int entry, int weight) { best[entry] = std::max(best[entry], weight); }
+    long Sum() const {  // whole units
+        long sum = 0;
+        for (int i = 0; i < entries; ++i) sum += best[i];
+        return sum / kWeightUnit;
+    }
+};
 
-long Estimate(long g, int h) { return h > 100 ? 200 * g / h : 2 * g; }
+struct PairVotes {
+    PairMatchEntry matches[kMaxMatches];
+    int matchCount = 0;
+    long rotation[kTurn] = {};  // summed weights by the angle difference of the pairs' ends
+    long weight = 0;            // best weight per reference entry, summed (whole units)
+    int bestWeight = 0;         // best single pair weight (hundredths)
+};
+
+// The weight (hundredths) of a probe pair against a reference pair, 0 when they do not match.
+inline int PairWeight(const FeatureRecord& p, const FeatureRecord& q, const MinutiaPair& pp, const MinutiaPair& qp) {
+    if (static_cast<unsigned>(qp.length - pp.length + kPairLengthWithin) >= 2u * kPairLengthWithin + 1) return 0;
+    const int firstAngle = DirectionDifference(pp.firstAngle, qp.firstAngle);
+    if (firstAngle >= kPairAngleBelow) return 0;
+    const int length = std::abs(pp.length - qp.length);
+    const int secondAngle = DirectionDifference(pp.secondAngle, qp.secondAngle);
+    if (secondAngle >= kPairAngleBelow) return 0;
+    static const DeviationRoots roots;
+    const int deviation = roots.root[secondAngle * secondAngle + length * length + firstAngle * firstAngle];
+    if (kDeviationScale - deviation < 0) return 0;
+    const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+    const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+    const int spread1 = kSpreadScale - std::abs(p1.orientationSpread - q1.orientationSpread);
+    const int spread2 = kSpreadScale - std::abs(p2.orientationSpread - q2.orientationSpread);
+    if (spread1 < 0 || spread2 < 0) return 0;
+    int weight = spread1 * spread2 * (kDeviationScale - deviation) * kWeightUnit / (kSpreadScale * kSpreadScale);
+    if (p1.type != q1.type) weight = weight * kTypeChangeTenths / 10;
+    if (p2.type != q2.type) weight = weight * kTypeChangeTenths / 10;
+    return weight;
+}
+
+void CompareAllPairs(const FeatureRecord& p, const FeatureRecord& q, const ProbePairs& probe, const ReferencePairs& reference,
+                     BestPerEntry& best, PairVotes& votes) {
+    best.Reset(reference.count);
+    for (int pi = 0; pi < probe.count; ++pi) {
+        const MinutiaPair& pp = probe.pairs[pi];
+        std::uint64_t candidateWords[kEntryWords];
+        if (!reference.Candidates(pp, candidateWords)) continue;
+        for (int w = 0; w < reference.words; ++w)
+            for (std::uint64_t candidates = candidateWords[w]; candidates; candidates &= candidates - 1) {
+                const int qi = w * 64 + std::countr_zero(candidates);
+                const MinutiaPair& qp = reference.entries[qi];
+                const int weight = PairWeight(p, q, pp, qp);
+                if (weight <= 0) continue;
+                const PairMatchEntry e{weight, pi, qi};
+                if (votes.matchCount < kMaxMatches) votes.matches[votes.matchCount++] = e;
+                else votes.matches[kMaxMatches - 1] = e;
+                // Each end votes for the turn that carries its probe minutia onto the reference one.
+                votes.rotation[WrapNear(q.minutiae[qp.first].angle - p.minutiae[pp.first].angle)] += weight;
+                votes.rotation[WrapNear(q.minutiae[qp.second].angle - p.minutiae[pp.second].angle)] += weight;
+                best.Offer(qi, weight);
+                votes.bestWeight = std::max(votes.bestWeight, weight);
+            }
+    }
+    votes.weight = best.Sum();
+}
+
+// ---- Estimates from the summed weight ------------------------------------------------
+
+// Large references make more chance matches: the weight is taken per hundred entries,
+// and a small reference is not raised.
+constexpr int kEntriesPerEstimate = 100;
+long WeightEstimate(long weight, int entries) {
+    return entries > kEntriesPerEstimate ? 2 * kEntriesPerEstimate * weight / entries : 2 * weight;
+}
+// The raw measures onto the score scale.
+long Calibrated(long s) { return (s * 929 + 1637) / 1000; }
+int EstimatedScore(long weight, int entries) { return static_cast<int>(Calibrated(WeightEstimate(weight, entries))); }
+
+// Many matches of little weight each (under 2.5 on average) and little weight in all
+// (under three thresholds): chance agreement between unrelated prints.
+constexpr int kChanceMeanWeightHalves = 5;
+constexpr int kChanceThresholds = 3;
+bool ChanceAgreement(const PairVotes& votes, int threshold) {
+    return 2 * votes.weight < kChanceMeanWeightHalves * static_cast<long>(votes.matchCount) &&
+           votes.weight < kChanceThresholds * threshold;
+}
+
+// ---- Rotation: the centre of the peak of the smoothed vote histogram -----------------
+
+// Nine bins (13.5 degrees) of smoothing: the ends' angle differences of one true
+// rotation scatter by about that much.
+constexpr int kRotationSmoothing = 4;  // bins each side
+constexpr int kRotationPeakBelow = 10, kRotationPeakAbove = 9;
+// Bins below this (hundredths) are chance votes and do not pull the centre.
+constexpr long kRotationLeastVote = 2000;
 
 // Weighted mean position of the excess over `floor` of the bins around `peak`.
 int PeakPosition(const long* h, int n, int peak, int below, int above, long floor, long minimum, bool circular) {
@@ -308,6 +262,160 @@ void SmoothHistogram(const long* h, int n, int before, int after, bool circular,
     }
 }
 
+// The turn of p about the centre of its minutiae (the middle of their bounding box).
+Alignment EstimateRotation(const PairVotes& votes, const FeatureRecord& p) {
+    long smooth[kTurn];
+    SmoothHistogram(votes.rotation, kTurn, kRotationSmoothing, kRotationSmoothing, true, smooth);
+    const int peak = static_cast<int>(std::max_element(smooth, smooth + kTurn) - smooth);
+    const int rotation = WrapDirection(
+        PeakPosition(smooth, kTurn, peak, kRotationPeakBelow, kRotationPeakAbove, smooth[peak] / 2, kRotationLeastVote, true));
+    int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
+    for (int i = 0; i < p.minutiaCount; ++i) {
+        minX = std::min<int>(minX, p.minutiae[i].x);
+        maxX = std::max<int>(maxX, p.minutiae[i].x);
+        minY = std::min<int>(minY, p.minutiae[i].y);
+        maxY = std::max<int>(maxY, p.minutiae[i].y);
+    }
+    return {rotation, (minX + maxX) / 2, (minY + maxY) / 2, 0, 0};
+}
+
+// ---- Translation: votes of the pair matches that agree with the rotation -------------
+
+// Once turned, a true match's lines lie within this many orientation units.
+constexpr int kTurnedLineBelow = 6;
+// Both ends of a true match move by nearly the same vector; a pair whose ends disagree by
+// more is bent by distortion or matched by chance.
+constexpr int kEndsMoveWithin = 10;
+constexpr int kTranslationRange = 800;  // either way; prints are far smaller
+constexpr int kTranslationBins = 2 * kTranslationRange;
+// Enough for a clear peak; past it the votes come from ever weaker matches.
+constexpr int kMaxTranslationVotes = 500;
+// Ten bins of smoothing for the few pixels a true move scatters by; the centre is taken
+// over the bins above two thirds of the peak, ten either side.
+constexpr int kTranslationSmoothBefore = 5, kTranslationSmoothAfter = 4;
+constexpr int kTranslationPeakWithin = 10;
+
+struct TranslationVotes {
+    std::vector<long> x = std::vector<long>(kTranslationBins, 0), y = std::vector<long>(kTranslationBins, 0);
+    long weight = 0;  // best weight per reference entry among the matches used (whole units)
+    int used = 0;
+};
+
+// p has been turned: its minutiae are compared where they now lie.
+void VoteTranslation(const PairVotes& votes, const ProbePairs& probe, const ReferencePairs& reference, const FeatureRecord& p,
+                     const FeatureRecord& q, int rotation, BestPerEntry& best, TranslationVotes& out) {
+    best.Reset(reference.count);
+    for (const PairMatchEntry& m : std::span(votes.matches, votes.matchCount)) {
+        if (out.used >= kMaxTranslationVotes) break;
+        const MinutiaPair &pp = probe.pairs[m.probe], &qp = reference.entries[m.reference];
+        if (OrientationDifference(WrapOrientation(pp.line + rotation), WrapOrientation(qp.line)) >= kTurnedLineBelow) continue;
+        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+        const int firstX = q1.x - p1.x, firstY = q1.y - p1.y, secondX = q2.x - p2.x, secondY = q2.y - p2.y;
+        if (std::abs(firstX - secondX) > kEndsMoveWithin || std::abs(firstY - secondY) > kEndsMoveWithin) continue;
+        const int moveX = (firstX + secondX) / 2, moveY = (firstY + secondY) / 2;
+        if (moveX <= -kTranslationRange || moveX >= kTranslationRange || moveY <= -kTranslationRange || moveY >= kTranslationRange)
+            continue;
+        out.x[moveX + kTranslationRange] += m.weight;
+        out.y[moveY + kTranslationRange] += m.weight;
+        best.Offer(m.reference, m.weight);
+        ++out.used;
+    }
+    out.weight = best.Sum();
+}
+
+int PeakTranslation(const std::vector<long>& votes) {
+    std::vector<long> smooth(votes.size());
+    SmoothHistogram(votes.data(), kTranslationBins, kTranslationSmoothBefore, kTranslationSmoothAfter, false, smooth.data());
+    const int peak = static_cast<int>(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
+    return PeakPosition(smooth.data(), kTranslationBins, peak, kTranslationPeakWithin, kTranslationPeakWithin,
+                        smooth[peak] * 2 / 3, 0, false) -
+           kTranslationRange;
+}
+
+// ---- Common-area cut: the grid cells where both prints hold ridges -------------------
+
+// The grid measure wants a sixth of the grid in common; prints that overlap less are still
+// told by their flow where they do overlap when that is a fair piece of a print (48 cells).
+constexpr int kGridOverlapDivisor = 6;
+constexpr int kSmallOverlapCells = 48;
+
+struct CommonArea {
+    bool comparable = false;  // both grids of one size: otherwise every minutia counts as inside
+    int cols = 0, cells = 0;
+    bool inside[kGridCells];
+    int cellCount = 0;
+    int gridSimilarity = 0;  // of the aligned grids, tagged templates only
+
+    bool Holds(const FeatureRecord& r, const MinutiaRecord& m) const {
+        if (!comparable) return true;
+        if (m.x < 0 || m.y < 0) return false;
+        const int col = m.x / 16, row = m.y / 16;
+        if (col >= r.gridCols || row >= r.gridRows) return false;
+        const int cell = row * r.gridCols + col;
+        return cell < cells && inside[cell];
+    }
+};
+
+// `total` carries p's grid, still in p's original frame, to where p's minutiae now lie.
+void CutToCommonArea(const FeatureRecord& p, const FeatureRecord& q, const Alignment& total, bool comparable, ScoreFlavor flavor,
+                     CommonArea& out) {
+    out.comparable = comparable;
+    if (!comparable) return;
+    out.cells = q.gridCols * q.gridRows;
+    std::uint8_t aligned[kGridCells];
+    AlignGrid(p, total, aligned);
+    const bool tagged = flavor == ScoreFlavor::Template;
+    if (tagged) out.gridSimilarity = GridSimilarity(aligned, q.grid, out.cells, kGridTolerance, kGridOverlapDivisor);
+    for (int i = 0; i < out.cells; ++i) {
+        out.inside[i] = HoldsOrientation(aligned[i]) && HoldsOrientation(q.grid[i]);
+        out.cellCount += out.inside[i];
+    }
+    if (tagged && out.gridSimilarity == 0 && out.cellCount >= kSmallOverlapCells)
+        out.gridSimilarity = GridSimilarity(aligned, q.grid, out.cells, kGridTolerance, out.cells);
+}
+
+// ---- Grouping: the pair matches consistent with the alignment ------------------------
+
+// Under the found alignment both ends of a true match lie within 16 pixels and 16
+// direction units (24 degrees) of their partners; the rest agreed by chance.
+constexpr int kConsistentDistanceSq = 16 * 16;
+constexpr int kConsistentAngle = 16;
+
+struct MatchGroups {
+    long rawResult = 0;             // best weight per reference entry of the consistent matches (whole units)
+    bool matched[kMaxMinutiae] = {};  // p's minutiae in a consistent match
+    int matchedCount = 0;
+};
+
+void GroupConsistentMatches(const PairVotes& votes, const ProbePairs& probe, const ReferencePairs& reference,
+                            const FeatureRecord& p, const FeatureRecord& q, const CommonArea& area, BestPerEntry& best,
+                            MatchGroups& out) {
+    best.Reset(reference.count);
+    for (const PairMatchEntry& m : std::span(votes.matches, votes.matchCount)) {
+        const MinutiaPair &pp = probe.pairs[m.probe], &qp = reference.entries[m.reference];
+        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
+        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
+        if (!area.Holds(p, p1) || !area.Holds(p, p2) || !area.Holds(q, q1) || !area.Holds(q, q2)) continue;
+        if (Sq(p1.x - q1.x) + Sq(p1.y - q1.y) > kConsistentDistanceSq || Sq(p2.x - q2.x) + Sq(p2.y - q2.y) > kConsistentDistanceSq)
+            continue;
+        if (DirectionDifference(p1.angle, q1.angle) > kConsistentAngle || DirectionDifference(p2.angle, q2.angle) > kConsistentAngle)
+            continue;
+        best.Offer(m.reference, m.weight);
+        out.matched[pp.first] = out.matched[pp.second] = true;
+    }
+    out.rawResult = best.Sum();
+    out.matchedCount = static_cast<int>(std::count(out.matched, out.matched + std::min<int>(p.minutiaCount, kMaxMinutiae), true));
+}
+
+// ---- Score ---------------------------------------------------------------------------
+
+// The overlap measure: common cells in 256ths of a hundred. Beyond the cap two prints
+// share so much ridge flow that the match stands whatever the weights say.
+int OverlapMeasure(int commonCells) { return commonCells * 256 / 100; }
+constexpr int kOverlapCap = 1700;
+constexpr int kDensityScale = 255;  // ridge densities are bytes
+
 // The index of the record's only core, or -1 when it has none or several.
 int SoleCore(const FeatureRecord& r) {
     int found = -1;
@@ -319,335 +427,141 @@ int SoleCore(const FeatureRecord& r) {
     return found;
 }
 
-int MinutiaCell(const FeatureRecord& r, const MinutiaRecord& m) {
-    if (m.x < 0 || m.y < 0) return -1;
-    const int j = m.x / 16, i = m.y / 16;
-    if (j >= r.gridCols || i >= r.gridRows) return -1;
-    return i * r.gridCols + j;
+// Tagged templates with one core each: how far the cores lie apart once aligned, and how
+// many of p's minutiae near its core were matched.
+void MeasureAroundCores(const FeatureRecord& p, const FeatureRecord& q, const CommonArea& area, const MatchGroups& groups,
+                        FinalScoreInputs& in) {
+    const int cp = SoleCore(p), cq = SoleCore(q);
+    if (cp < 0 || cq < 0) return;
+    const SingularPoint &a = p.singular[cp], &b = q.singular[cq];
+    in.coreDistance = IntSqrt(Sq(a.x - b.x) + Sq(a.y - b.y));
+    for (int i = 0; i < p.minutiaCount; ++i) {
+        const MinutiaRecord& m = p.minutiae[i];
+        if (!area.Holds(p, m) || Sq(m.x - a.x) + Sq(m.y - a.y) > kCoreRadius * kCoreRadius) continue;
+        ++in.nearCore;
+        in.matchedNearCore += groups.matched[i];
+    }
 }
 
-// Singular-point pre-alignment: the alignment of p onto q under which most minutiae
-// agree, and how many do (0: none).
-int SingularPreAlignment(const FeatureRecord& p, const FeatureRecord& q, Alignment& out) {
-    const int np = std::min<int>(p.singularCount, 2), nq = std::min<int>(q.singularCount, 2);
-    if (np == 0 || nq == 0) return 0;
-    Alignment tries[2];
-    int tried = 0;
-    auto pointToPoint = [&](const SingularPoint& a, const SingularPoint& b) {
-        Alignment al;
-        al.rotation = (a.isCore && b.isCore) ? WrapDirection(b.direction - a.direction) : 0;
-        al.cx = a.x;
-        al.cy = a.y;
-        al.tx = b.x - a.x;
-        al.ty = b.y - a.y;
-        tries[tried++] = al;
-    };
-    if (np == nq && np == 1) {
-        pointToPoint(p.singular[0], q.singular[0]);
-    } else if (np == nq) {
-        const int rot = WrapDirection(DirectionBetween(q.singular[0].x, q.singular[0].y, q.singular[1].x, q.singular[1].y) -
-                                      DirectionBetween(p.singular[0].x, p.singular[0].y, p.singular[1].x, p.singular[1].y));
-        const int mpx = (p.singular[0].x + p.singular[1].x) / 2, mpy = (p.singular[0].y + p.singular[1].y) / 2;
-        const int mqx = (q.singular[0].x + q.singular[1].x) / 2, mqy = (q.singular[0].y + q.singular[1].y) / 2;
-        for (int extra : {0, 120}) tries[tried++] = {WrapDirection(rot + extra), mpx, mpy, mqx - mpx, mqy - mpy};
-    } else if (np == 2) {
-        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[k], q.singular[0]);
-    } else {
-        for (int k = 0; k < 2; ++k) pointToPoint(p.singular[0], q.singular[k]);
+// Writes how an attempt ended into the trace, when there is one.
+class AttemptLog {
+public:
+    AttemptLog(ComparisonState& state, bool align) {
+        if (state.trace && state.trace->attemptCount < 3) {
+            trace_ = &state.trace->attempts[state.trace->attemptCount++];
+            trace_->align = align;
+        }
     }
-    int best = 0;
-    for (const Alignment& al : std::span(tries, tried)) {
-        FeatureRecord moved = p;
-        AlignRecord(moved, al);
-        const int agree = AgreeingMinutiae(moved, q, 10, 7, false);
-        if (agree > best) { best = agree; out = al; }
+    bool traced() const { return trace_ != nullptr; }
+    AttemptTrace& seen() { return trace_ ? *trace_ : scratch_; }
+    // An attempt given up before the alignment was found returns half its estimate, so
+    // that it cannot outscore one that got further.
+    AttemptResult End(MatchStage stage, AttemptResult result) {
+        if (stage == MatchStage::EarlyEstimate || stage == MatchStage::Rotation || stage == MatchStage::Translation)
+            result.score /= 2;
+        seen().stage = stage;
+        seen().score = result.score;
+        return result;
     }
-    return best;
-}
+
+private:
+    AttemptTrace* trace_ = nullptr;
+    AttemptTrace scratch_;
+};
 
 }  // namespace
 
 AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, int threshold, ScoreFlavor flavor,
                         ComparisonState& state) {
+    AttemptLog log(state, align);
+    AttemptTrace& seen = log.seen();
     AttemptResult result;
-    const int T = threshold;
-    AttemptTrace* trace = nullptr;
-    if (state.trace && state.trace->attemptCount < 3) {
-        trace = &state.trace->attempts[state.trace->attemptCount++];
-        trace->align = align;
-    }
-    auto done = [&](MatchStage stage) {
-        if (stage == MatchStage::EarlyEstimate || stage == MatchStage::Rotation || stage == MatchStage::Translation)
-            result.score /= 2;
-        if (trace) {
-            trace->stage = stage;
-            trace->score = result.score;
-        }
-        return result;
-    };
     const int cells = q.gridCols * q.gridRows;
     const bool gridsComparable = p.gridCols == q.gridCols && p.gridRows == q.gridRows && cells > 0 && cells <= kGridCells;
     // Aligning p moves its minutiae and singular points only: its grid stays in p's
     // original frame, which the grid measures below start from.
     Alignment total;  // from p's original frame to its current one
 
-    PairIndex reference;
-    BuildReference(q, reference);
-    if (align && gridsComparable) {
-        Alignment pre;
-        if (const int agree = SingularPreAlignment(p, q, pre)) {
-            std::uint8_t grid[kGridCells];
-            AlignGrid(p, pre, grid);
-            const int similarity = GridSimilarity(grid, q.grid, cells, 30, 5);
-            if (trace) {
-                trace->preAgree = agree;
-                trace->preGrid = similarity;
-                trace->preRotation = pre.rotation;
-                trace->preOverlap = 0;
-                for (int i = 0; i < cells; ++i) trace->preOverlap += grid[i] < 120 && q.grid[i] < 120;
-                trace->preTx = pre.tx;
-                trace->preTy = pre.ty;
-            }
-            if (similarity > 80) {
-                AlignRecord(p, pre);
-                total = Compose(total, pre);
-                if (trace) trace->prealigned = true;
-            }
-        }
-    }
-    Pair probe[kMaxProbePairs];
-    const int probeCount = BuildProbe(p, reference.longest, probe);
-    const int h = reference.count;
-    if (h == 0 || probeCount == 0) return done(MatchStage::NoPairs);
+    ReferencePairs reference;
+    BuildReferencePairs(q, reference);
+    if (Alignment pre; align && gridsComparable && PreAlign(p, q, cells, seen, log.traced(), pre)) total = Compose(total, pre);
+    ProbePairs probe;
+    BuildProbePairs(p, reference.longest, probe);
+    if (reference.count == 0 || probe.count == 0) return log.End(MatchStage::NoPairs, result);
 
-    // Pair comparison.
-    constexpr int kMaxMatches = 1000;
-    PairMatchEntry matches[kMaxMatches];
-    int matchCount = 0;
-    long rotation[240] = {};
-    int bestPerReference[kMaxEntries];
-    std::fill(bestPerReference, bestPerReference + h, 0);
-    for (int pi = 0; pi < probeCount; ++pi) {
-        const Pair& pp = probe[pi];
-        const std::uint64_t* nearLine = reference.nearLine[pp.line];
-        const std::uint64_t* angleBand = reference.AngleBand(AngleBandAround(pp.rel1));
-        const std::uint64_t* secondAngleBand = reference.SecondAngleBand(AngleBandAround(pp.rel2));
-        const std::uint64_t* lengthBand = reference.LengthBand(LengthBandAround(pp.length));
-        // All words at once and one test: most probe pairs have no candidate at all.
-        std::uint64_t candidateWords[kEntryWords], any = 0;
-        for (int w = 0; w < reference.words; ++w) {
-            candidateWords[w] = nearLine[w] & angleBand[w] & secondAngleBand[w] & lengthBand[w];
-            any |= candidateWords[w];
-        }
-        if (any == 0) continue;
-        for (int w = 0; w < reference.words; ++w)
-            for (std::uint64_t candidates = candidateWords[w]; candidates; candidates &= candidates - 1) {
-                const int qi = w * 64 + std::countr_zero(candidates);
-                const Pair& qp = reference.entries[qi];
-                if (static_cast<unsigned>(qp.length - pp.length + 9) >= 19u) continue;
-                const int a1 = DirectionDifference(pp.rel1, qp.rel1);
-                if (a1 >= 6) continue;
-                const int dl = std::abs(pp.length - qp.length);
-                const int a2 = DirectionDifference(pp.rel2, qp.rel2);
-                if (a2 >= 6) continue;
-                static const DeviationRoots roots;
-                const int dev = roots.root[a2 * a2 + dl * dl + a1 * a1];
-                if (11 - dev < 0) continue;
-                const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-                const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-                const int f1 = 30 - std::abs(p1.orientationSpread - q1.orientationSpread);
-                const int f2 = 30 - std::abs(p2.orientationSpread - q2.orientationSpread);
-                if (f1 < 0 || f2 < 0) continue;
-                int weight = f1 * f2 * (11 - dev) * 100 / 900;
-                if (p1.type != q1.type) weight = weight * 9 / 10;
-                if (p2.type != q2.type) weight = weight * 9 / 10;
-                if (weight <= 0) continue;
-                const PairMatchEntry e{weight, pi, qi};
-                if (matchCount < kMaxMatches) matches[matchCount++] = e;
-                else matches[kMaxMatches - 1] = e;
-                rotation[WrapNear(q1.angle - p1.angle)] += weight;
-                rotation[WrapNear(q2.angle - p2.angle)] += weight;
-                bestPerReference[qi] = std::max(bestPerReference[qi], weight);
-                result.bestWeight = std::max(result.bestWeight, weight);
-            }
+    BestPerEntry best;
+    PairVotes votes;
+    CompareAllPairs(p, q, probe, reference, best, votes);
+    result.bestWeight = votes.bestWeight;
+    seen.pairWeight = static_cast<int>(votes.weight);
+    seen.referenceEntries = reference.count;
+    seen.pairMatches = votes.matchCount;
+    if (align && ChanceAgreement(votes, threshold)) {
+        result.score = std::min(EstimatedScore(votes.weight, reference.count), threshold / 2 - 1);
+        return log.End(MatchStage::EarlyEstimate, result);
     }
-    long g = 0;
-    for (int i = 0; i < h; ++i) g += bestPerReference[i];
-    g /= 100;
-    const long y = matchCount;
-    if (trace) {
-        trace->g = static_cast<int>(g);
-        trace->h = h;
-        trace->pairMatches = matchCount;
-    }
-    // Many matches of little weight each: chance agreement, given up.
-    if (align && 2 * g < 5 * y && g < 3 * T) {
-        result.score = std::min(Calibrate(Estimate(g, h)), T / 2 - 1);
-        return done(MatchStage::EarlyEstimate);
-    }
-    result.score = Calibrate(Estimate(g, h));
-    if (result.score < T) return done(MatchStage::EarlyEstimate);
+    result.score = EstimatedScore(votes.weight, reference.count);
+    if (result.score < threshold) return log.End(MatchStage::EarlyEstimate, result);
 
-    // Rotation: the weighted centre of the peak of the smoothed vote histogram.
-    long smoothRotation[240];
-    SmoothHistogram(rotation, 240, 4, 4, true, smoothRotation);
-    const int peak = static_cast<int>(std::max_element(smoothRotation, smoothRotation + 240) - smoothRotation);
-    const long e = smoothRotation[peak];
-    const int rot = WrapDirection(PeakPosition(smoothRotation, 240, peak, 10, 9, e / 2, 2000, true));
-    int cx, cy;
-    {
-        int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
-        for (int i = 0; i < p.minutiaCount; ++i) {
-            minX = std::min<int>(minX, p.minutiae[i].x);
-            maxX = std::max<int>(maxX, p.minutiae[i].x);
-            minY = std::min<int>(minY, p.minutiae[i].y);
-            maxY = std::max<int>(maxY, p.minutiae[i].y);
-        }
-        cx = (minX + maxX) / 2;
-        cy = (minY + maxY) / 2;
-    }
-    const Alignment turn{rot, cx, cy, 0, 0};
-    if (trace) trace->rotation = rot;
+    const Alignment turn = EstimateRotation(votes, p);
+    seen.rotation = turn.rotation;
     AlignRecord(p, turn);
     total = Compose(total, turn);
 
-    // Translation votes of the pair matches that agree with the rotation.
-    std::vector<long> histX(1600, 0), histY(1600, 0);
-    std::fill(bestPerReference, bestPerReference + h, 0);
-    int used = 0;
-    for (const PairMatchEntry& m : std::span(matches, matchCount)) {
-        if (used >= 500) break;
-        const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
-        if (OrientationDifference(WrapOrientation(pp.line + rot), WrapOrientation(qp.line)) >= 6) continue;
-        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-        const int t1x = q1.x - p1.x, t1y = q1.y - p1.y, t2x = q2.x - p2.x, t2y = q2.y - p2.y;
-        if (std::abs(t1x - t2x) > 10 || std::abs(t1y - t2y) > 10) continue;
-        const int mx = (t1x + t2x) / 2, my = (t1y + t2y) / 2;
-        if (mx <= -800 || mx >= 800 || my <= -800 || my >= 800) continue;
-        histX[mx + 800] += m.weight;
-        histY[my + 800] += m.weight;
-        bestPerReference[m.reference] = std::max(bestPerReference[m.reference], m.weight);
-        ++used;
-    }
-    long g2 = 0;
-    for (int i = 0; i < h; ++i) g2 += bestPerReference[i];
-    g2 /= 100;
-    result.score = Calibrate(Estimate(g2, h));
-    if (result.score < T || used == 0) return done(used == 0 ? MatchStage::Rotation : MatchStage::Translation);
-
-    auto translation = [&](const std::vector<long>& hist) {
-        std::vector<long> sm(hist.size());
-        SmoothHistogram(hist.data(), 1600, 5, 4, false, sm.data());
-        const int pk = static_cast<int>(std::max_element(sm.begin(), sm.end()) - sm.begin());
-        return PeakPosition(sm.data(), 1600, pk, 10, 10, sm[pk] * 2 / 3, 0, false) - 800;
-    };
-    const Alignment move{0, 0, 0, translation(histX), translation(histY)};
+    TranslationVotes moves;
+    VoteTranslation(votes, probe, reference, p, q, turn.rotation, best, moves);
+    result.score = EstimatedScore(moves.weight, reference.count);
+    if (moves.used == 0) return log.End(MatchStage::Rotation, result);
+    if (result.score < threshold) return log.End(MatchStage::Translation, result);
+    const Alignment move{0, 0, 0, PeakTranslation(moves.x), PeakTranslation(moves.y)};
     AlignRecord(p, move);
     total = Compose(total, move);
-    if (trace) {
-        trace->tx = move.tx;
-        trace->ty = move.ty;
-    }
+    seen.tx = move.tx;
+    seen.ty = move.ty;
 
-    std::vector<std::uint8_t> alignedGrid(std::max(cells, 1), kNoGridOrientation);
-    int J = 0;
-    std::vector<bool> common(std::max(cells, 1), false);
-    int commonCells = 0;
-    if (gridsComparable) {
-        AlignGrid(p, total, alignedGrid.data());
-        if (flavor == ScoreFlavor::Template) J = GridSimilarity(alignedGrid.data(), q.grid, cells, 30, 6);
-        for (int i = 0; i < cells; ++i) {
-            common[i] = alignedGrid[i] < 120 && q.grid[i] < 120;
-            commonCells += common[i];
-        }
-        // Prints that overlap too little for the grid measure are still told by the flow
-        // where they do overlap, when that is a fair piece of a print.
-        if (flavor == ScoreFlavor::Template && J == 0 && commonCells >= kSmallOverlapCells)
-            J = GridSimilarity(alignedGrid.data(), q.grid, cells, 30, cells);
-    }
-    auto inCommon = [&](const FeatureRecord& r, const MinutiaRecord& m) {
-        if (!gridsComparable) return true;
-        const int c = MinutiaCell(r, m);
-        return c >= 0 && c < cells && common[c];
-    };
-
-    // Consistent pair matches inside the common area: each reference pair counts once.
-    std::fill(bestPerReference, bestPerReference + h, 0);
-    std::vector<bool> matchedP(p.minutiaCount, false);
-    for (const PairMatchEntry& m : std::span(matches, matchCount)) {
-        const Pair &pp = probe[m.probe], &qp = reference.entries[m.reference];
-        const MinutiaRecord &p1 = p.minutiae[pp.first], &p2 = p.minutiae[pp.second];
-        const MinutiaRecord &q1 = q.minutiae[qp.first], &q2 = q.minutiae[qp.second];
-        if (!inCommon(p, p1) || !inCommon(p, p2) || !inCommon(q, q1) || !inCommon(q, q2)) continue;
-        if (Sq(p1.x - q1.x) + Sq(p1.y - q1.y) > 256 || Sq(p2.x - q2.x) + Sq(p2.y - q2.y) > 256) continue;
-        if (DirectionDifference(p1.angle, q1.angle) > 16 || DirectionDifference(p2.angle, q2.angle) > 16) continue;
-        bestPerReference[m.reference] = std::max(bestPerReference[m.reference], m.weight);
-        matchedP[pp.first] = matchedP[pp.second] = true;
-    }
-    long R = 0;
-    for (int i = 0; i < h; ++i) R += bestPerReference[i];
-    R /= 100;
-    const int matched = static_cast<int>(std::count(matchedP.begin(), matchedP.end(), true));
+    CommonArea area;
+    CutToCommonArea(p, q, total, gridsComparable, flavor, area);
+    MatchGroups groups;
+    GroupConsistentMatches(votes, probe, reference, p, q, area, best, groups);
     const int smaller = std::min<int>(p.minutiaCount, q.minutiaCount);
+    seen.rawResult = static_cast<int>(groups.rawResult);
+    seen.gridSimilarity = area.gridSimilarity;
+    seen.matched = groups.matchedCount;
+    seen.smaller = smaller;
+    if (groups.rawResult < threshold / 2) {
+        result.score = static_cast<int>(groups.rawResult);
+        return log.End(MatchStage::CommonArea, result);
+    }
 
-    if (trace) {
-        trace->R = static_cast<int>(R);
-        trace->J = J;
-        trace->matched = matched;
-        trace->smaller = smaller;
-    }
-    if (R < T / 2) {
-        result.score = static_cast<int>(R);
-        return done(MatchStage::CommonArea);
-    }
-    if (state.overlap < 0) state.overlap = commonCells * 256 / 100;
-    const int A = state.overlap;
-    if (trace) trace->A = A;
-    if (A > 1700) {
-        result.score = 2 * T;
-        return done(MatchStage::OverlapCap);
-    }
-    const int V = 255 - std::abs(p.ridgeDensity - q.ridgeDensity);
-    const int I = h;
-    if (trace) {
-        trace->V = V;
-        trace->I = I;
+    if (state.overlap < 0) state.overlap = OverlapMeasure(area.cellCount);
+    seen.overlap = state.overlap;
+    if (state.overlap > kOverlapCap) {
+        result.score = 2 * threshold;
+        return log.End(MatchStage::OverlapCap, result);
     }
     FinalScoreInputs in;
-    in.T = T;
-    in.R = R;
-    in.A = A;
-    in.I = I;
-    in.V = V;
-    in.J = J;
-    in.matched = matched;
+    in.T = threshold;
+    in.R = groups.rawResult;
+    in.A = state.overlap;
+    in.I = reference.count;
+    in.V = kDensityScale - std::abs(p.ridgeDensity - q.ridgeDensity);
+    in.J = area.gridSimilarity;
+    in.matched = groups.matchedCount;
     in.smaller = smaller;
     in.ridgePeriod[0] = p.ridgePeriod;
     in.ridgePeriod[1] = q.ridgePeriod;
     in.patternClass[0] = p.patternClass;
     in.patternClass[1] = q.patternClass;
-    if (flavor == ScoreFlavor::Template) {
-        const int cp = SoleCore(p), cq = SoleCore(q);
-        if (cp >= 0 && cq >= 0) {
-            const SingularPoint &a = p.singular[cp], &b = q.singular[cq];
-            in.coreDistance = IntSqrt(Sq(a.x - b.x) + Sq(a.y - b.y));
-            for (int i = 0; i < p.minutiaCount; ++i) {
-                const MinutiaRecord& m = p.minutiae[i];
-                if (!inCommon(p, m) || Sq(m.x - a.x) + Sq(m.y - a.y) > kCoreRadius * kCoreRadius) continue;
-                ++in.nearCore;
-                in.matchedNearCore += matchedP[i];
-            }
-        }
-    }
+    seen.densityAgreement = in.V;
+    if (flavor == ScoreFlavor::Template) MeasureAroundCores(p, q, area, groups, in);
     const FinalScore fs = flavor == ScoreFlavor::Template ? TemplateFinalScore(in) : PlainFinalScore(in);
     result.score = fs.score;
-    if (trace) {
-        trace->f = fs.f;
-        const long calibrated = Calibrate(fs.f ? R * fs.f / I : R);
-        if (calibrated > 0) trace->factorPercent = static_cast<int>(100 * result.score / calibrated);
+    seen.factor = fs.f;
+    if (log.traced()) {
+        const long calibrated = Calibrated(fs.f ? in.R * fs.f / in.I : in.R);
+        if (calibrated > 0) seen.factorPercent = static_cast<int>(100 * result.score / calibrated);
     }
-    return done(fs.strong ? MatchStage::StrongMatch : MatchStage::FinalScore);
+    return log.End(fs.strong ? MatchStage::StrongMatch : MatchStage::FinalScore, result);
 }
 
 }  // namespace vz::fp

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/match/matcher.h"
+#include "scancore/minutiae/match/pair_index.h"
 #include "scancore/minutiae/template/template_codec.h"
 #include "scancore/minutiae/tests/synthetic_print.h"
 
@@ -251,6 +254,60 @@ TEST(MinutiaeMatchPieces, CorePreTestAndClassCompatibility) {
     p.patternClass = 4;
     q.patternClass = 5;
     EXPECT_TRUE(RecordsCompatible(p, q));
+}
+
+// The reference index hands a probe pair a superset of its matches by intersecting bands;
+// a band that ends one unit short drops true matches without any other sign.
+TEST(MinutiaeMatchPieces, PairIndexOffersEveryReferencePairWithinTheTolerances) {
+    std::mt19937 rng(5);
+    auto within = [](const MinutiaPair& a, const MinutiaPair& b) {
+        return DirectionDifference(a.line, b.line) <= kPairLineWithin && std::abs(a.length - b.length) <= kPairLengthWithin &&
+               DirectionDifference(a.firstAngle, b.firstAngle) < kPairAngleBelow &&
+               DirectionDifference(a.secondAngle, b.secondAngle) < kPairAngleBelow;
+    };
+    int compared = 0;
+    for (int round = 0; round < 6; ++round) {
+        FeatureRecord q{};
+        q.minutiaCount = static_cast<std::uint8_t>(20 + round * 6);
+        for (int i = 0; i < q.minutiaCount; ++i) {
+            MinutiaRecord& m = q.minutiae[i];
+            m.x = static_cast<std::int16_t>(20 + rng() % 360);
+            m.y = static_cast<std::int16_t>(20 + rng() % 360);
+            m.angle = static_cast<std::uint8_t>(rng() % 240);
+            m.quality = 50;
+        }
+        auto reference = std::make_unique<ReferencePairs>();
+        BuildReferencePairs(q, *reference);
+        ASSERT_GT(reference->reached, 0);
+        // Each pair is filed from both ends; only the ends a canonical probe line can meet are held.
+        EXPECT_GE(reference->reached, reference->count / 2);
+        // Probe pairs around each entry, up to one unit past every tolerance, with
+        // canonical lines as the probe side has them.
+        for (int e = 0; e < reference->reached; ++e)
+            for (int k = 0; k < 24; ++k) {
+                const MinutiaPair& qp = reference->entries[e];
+                MinutiaPair pp = qp;
+                pp.line = static_cast<std::int16_t>(WrapDirection(qp.line + static_cast<int>(rng() % 27) - 13));
+                if (pp.line >= 120) continue;
+                pp.length = static_cast<std::int16_t>(std::max(10, qp.length + static_cast<int>(rng() % 21) - 10));
+                pp.firstAngle = static_cast<std::int16_t>(WrapDirection(qp.firstAngle + static_cast<int>(rng() % 13) - 6));
+                pp.secondAngle = static_cast<std::int16_t>(WrapDirection(qp.secondAngle + static_cast<int>(rng() % 13) - 6));
+                std::uint64_t words[kEntryWords] = {};
+                reference->Candidates(pp, words);
+                for (int f = 0; f < reference->reached; ++f) {
+                    if (!within(pp, reference->entries[f])) continue;
+                    ++compared;
+                    ASSERT_TRUE((words[f / 64] >> (f % 64)) & 1)
+                        << "line " << pp.line << " length " << pp.length << " angles " << pp.firstAngle << " " << pp.secondAngle
+                        << " misses entry " << f;
+                }
+            }
+        for (int e = 0; e < reference->reached; ++e) {
+            const int line = reference->entries[e].line;
+            EXPECT_TRUE(line < 120 + kPairLineWithin || line >= 240 - kPairLineWithin) << line;
+        }
+    }
+    EXPECT_GT(compared, 1000);
 }
 
 }  // namespace

@@ -78,10 +78,10 @@ void PrintTrace(const MatchTrace& t) {
             std::printf("    %d  singular-point alignment: rotation %d, move (%d, %d), %d minutiae agree, grid similarity %d over %d cells\n",
                         k + 1, a.preRotation > 120 ? a.preRotation - 240 : a.preRotation, a.preTx, a.preTy, a.preAgree, a.preGrid,
                         a.preOverlap);
-        std::printf("    %d%s%s: %-18s score %4d  g %4d h %3d pairs %3d rot %4d t(%4d,%4d) R %4d matched %2d/%2d A %4d V %3d J %3d f %3d x%d%%\n",
+        std::printf("    %d%s%s: %-18s score %4d  weight %4d entries %3d pairs %3d rot %4d move (%4d,%4d) raw %4d matched %2d/%2d overlap %4d density %3d grid %3d factor %3d x%d%%\n",
                     k + 1, a.align ? "" : " unaligned", a.prealigned ? " pre-aligned" : "", MatchStageName(a.stage), a.score,
-                    a.g, a.h, a.pairMatches, a.rotation > 120 ? a.rotation - 240 : a.rotation, a.tx, a.ty, a.R, a.matched,
-                    a.smaller, a.A, a.V, a.J, a.f, a.factorPercent);
+                    a.pairWeight, a.referenceEntries, a.pairMatches, a.rotation > 120 ? a.rotation - 240 : a.rotation, a.tx, a.ty,
+                    a.rawResult, a.matched, a.smaller, a.overlap, a.densityAgreement, a.gridSimilarity, a.factor, a.factorPercent);
     }
 }
 
@@ -124,6 +124,27 @@ int Measure(const std::vector<std::string>& folders) {
             std::printf("%-28s %6.2f %6.2f %8ld %7.2f %7.2f  %.3f %.3f %.3f %.3f\n", set.name.c_str(), 100 * rates.eer, 100 * rates.fnmrAtFmr1,
                         failed, frr, far, Percentile(genuine, 0.05), Percentile(genuine, 0.10), Percentile(genuine, 0.25),
                         Percentile(genuine, 0.5));
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
+int Scores(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        for (const SampleSet& set : testing::SetsOfFolder(folder, true)) {
+            const auto templates = ExtractAll(set);
+            // FNV-1a of each template: two runs agree on the templates when these agree.
+            for (const Extracted& e : templates) {
+                std::uint64_t hash = 1469598103934665603ULL;
+                for (std::uint8_t byte : e.tmpl) hash = (hash ^ byte) * 1099511628211ULL;
+                std::printf("template %s %s %d %016llx\n", set.name.c_str(), Name(*e.image).c_str(), e.result,
+                            static_cast<unsigned long long>(hash));
+            }
+            for (std::size_t i = 0; i < templates.size(); ++i)
+                for (std::size_t j = i + 1; j < templates.size(); ++j)
+                    std::printf("%s %s %s %s %d\n", set.images[i].finger == set.images[j].finger ? "genuine" : "impostor",
+                                set.name.c_str(), Name(*templates[i].image).c_str(), Name(*templates[j].image).c_str(),
+                                MatchTemplates(templates[i].tmpl.data(), templates[j].tmpl.data(), 1));
             std::fflush(stdout);
         }
     return 0;

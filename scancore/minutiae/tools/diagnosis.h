@@ -1,4 +1,4 @@
-// The three modes of minutiae_diagnose.
+// The four modes of minutiae_diagnose.
 #pragma once
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@ namespace vz::fp::diagnosis {
 
 std::vector<std::string> DefaultFolders();
 int Measure(const std::vector<std::string>& folders);
+int Scores(const std::vector<std::string>& folders);
 int Worst(const std::string& folder, const std::string& set, int count);
 int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& set);
 

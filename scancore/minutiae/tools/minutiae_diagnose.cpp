@@ -1,6 +1,8 @@
 // Diagnosis of the minutiae extractor and matcher on folders of <finger>_<impression>
 // images, through the exports of libscancore.so.
 //   minutiae_diagnose measure [FOLDER...]      error rates of each folder and its augmented copies
+//   minutiae_diagnose scores [FOLDER...]       a checksum of every template and the raw score of
+//                                              every pair, to tell two builds apart
 //   minutiae_diagnose worst FOLDER [SET] [N]   the N worst genuine and best impostor pairs of a
 //                                              set ("" or an augmentation name) and the stage
 //                                              that decided each
@@ -19,9 +21,10 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "measure";
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     if (mode == "measure") return Measure(args.empty() ? DefaultFolders() : args);
+    if (mode == "scores") return Scores(args.empty() ? DefaultFolders() : args);
     if (mode == "worst" && !args.empty())
         return Worst(args[0], args.size() > 1 ? args[1] : "", args.size() > 2 ? std::atoi(args[2].c_str()) : 12);
     if (mode == "draw" && args.size() >= 3) return Draw(args[0], args[1], args[2], args.size() > 3 ? args[3] : "");
-    std::fprintf(stderr, "usage: %s measure [FOLDER...] | worst FOLDER [SET] [N] | draw FOLDER NAME OUT.png [SET]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s measure [FOLDER...] | scores [FOLDER...] | worst FOLDER [SET] [N] | draw FOLDER NAME OUT.png [SET]\n", argv[0]);
     return 2;
 }
