@@ -1,6 +1,6 @@
 #include "scancore/driver/adjust_dialog.h"
 
-#include "ui_adjustdialog.h"
+#include "ui_adjust_dialog.h"
 
 #include "scancore/driver/device_session.h"
 
