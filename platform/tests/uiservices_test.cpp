@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -72,7 +73,8 @@ TEST(PlatformUiServices, FakeRecordsTextsAndAnswersFromItsScript) {
     EXPECT_NE(dynamic_cast<QtUiServices*>(&uiServices()), nullptr);
 }
 
-// Runs `act` on the modal window once it is up.
+// Runs `act` on the modal window once it is up. A window that `act` left open fails the
+// test and is closed, so that the test reports instead of hanging.
 void whenModal(std::function<void(QWidget*)> act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
@@ -80,6 +82,12 @@ void whenModal(std::function<void(QWidget*)> act) {
             timer->stop();
             timer->deleteLater();
             act(w);
+            QTimer::singleShot(10000, w, [w] {
+                if (!w->isVisible())
+                    return;
+                ADD_FAILURE() << "the window stayed open: " << w->windowTitle().toStdString();
+                w->close();
+            });
         }
     });
     timer->start(10);
@@ -136,7 +144,11 @@ TEST(PlatformUiServices, RealFileDialogGivesThePathOrNothing) {
         ASSERT_NE(dialog, nullptr);
         caption = dialog->windowTitle();
         filter = dialog->nameFilters().join(";;");
-        dialog->selectFile(start + "/a.bmp");
+        // Typed, as a user would: selectFile leaves the name field alone once it has the
+        // focus, which the window may or may not have been given by now.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("a.bmp");
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(real.openFileName(nullptr, "打开", start, "Bitmap|*.bmp||"), start + "/a.bmp");
