@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,13 @@ struct FuzzListener {
         port = ntohs(addr.sin_port);
     }
 };
+
+// The next connection to the listener, each of its reads bounded by `timeout`.
+inline int acceptConnection(int listening, timeval timeout) {
+    const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
 
 // Ends a server's side with a reset rather than a close: hundreds of thousands of
 // connections would otherwise leave the loopback ports waiting in TIME_WAIT.

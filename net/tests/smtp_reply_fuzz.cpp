@@ -39,10 +39,8 @@ bool readCommand(int fd, bool mailText, std::string& last) {
 // Answers each command with the next reply of the input (replies are separated by NUL
 // bytes), then listens until the client hangs up.
 void serve(int listening, std::string_view replies) {
-    const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = vz::nettest::acceptConnection(listening, timeval{0, 5000});
     if (fd < 0) return;
-    const timeval pause{0, 5000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &pause, sizeof pause);
     std::string command;
     std::string_view reply;
     bool more = true;
