@@ -146,7 +146,8 @@ void MainController::createRecord()
     busy_ = false;
     selected_ = 0;
     currentFolderName_ = *name;
-    loadRecordIntoWindow(*name);
+    if (!loadRecordIntoWindow(*name))
+        return;
     if (view_) {
         view_->selectRow(0);
         view_->focusList();
@@ -172,7 +173,7 @@ void MainController::selectRecord(int row)
     loadRecordIntoWindow(currentFolderName_);
 }
 
-void MainController::loadRecordIntoWindow(const std::string& folderName)
+bool MainController::loadRecordIntoWindow(const std::string& folderName)
 {
     busy_ = true;
     if (view_)
@@ -181,29 +182,59 @@ void MainController::loadRecordIntoWindow(const std::string& folderName)
         selected_ >= 0 && selected_ < model_.rowCount() ? model_.entry(selected_).prefix
                                                         : settings_.recordPrefix;
     currentRecordFolder_ = store_.recordFolder(prefix, folderName);
+    keepRecordPrivate(currentRecordFolder_);
+    std::string error;
+    if (!copyRecordToWorkFolder(currentRecordFolder_, workFolder_, &error)) {
+        // The capture, report and upload work on the work folder: a record only partly
+        // there must not pass for the one shown.
+        showNoRecord();
+        busy_ = false;
+        uiServices().messageBox(nullptr, QStringLiteral("档案载入工作目录失败!\n") + q(error),
+                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        return false;
+    }
     const PersonRecord person = readPersonFile(currentRecordFolder_ / kPersonFileName);
     if (selected_ >= 0)
         model_.setName(selected_, person[PersonKey::Name]);
-    if (view_)
-        view_->showRecord(person, q(folderName));
-    keepRecordPrivate(currentRecordFolder_);
-    copyRecordToWorkFolder(currentRecordFolder_, workFolder_);
     if (view_) {
+        view_->showRecord(person, q(folderName));
         shownValues_ = view_->formValues();
         view_->showHeadPhoto(q(workFolder_ / "头像.bmp"));
         view_->refreshCaptureMarks();
         view_->recordLoaded();
     }
     busy_ = false;
+    return true;
+}
+
+void MainController::showNoRecord()
+{
+    forgetShownRecord();
+    clearFolderFiles(workFolder_);
+    if (view_) {
+        view_->selectRow(-1);
+        view_->showRecord({}, {});
+        view_->showHeadPhoto({});
+        view_->refreshCaptureMarks();
+    }
 }
 
 void MainController::reloadKeepingEdits()
 {
     const std::optional<PersonRecord> edited =
         hasUnsavedEdits() ? std::optional<PersonRecord>(view_->formValues()) : std::nullopt;
-    loadRecordIntoWindow(currentFolderName_);
-    if (edited && view_)
+    if (loadRecordIntoWindow(currentFolderName_) && edited && view_)
         view_->showRecord(*edited, q(currentFolderName_));
+}
+
+bool MainController::storeSettings(const SettingsForm& chosen)
+{
+    std::string error;
+    if (chosen.store(settings_, &error))
+        return true;
+    uiServices().messageBox(nullptr, QStringLiteral("保存设置失败!\n") + q(error), QStringLiteral("错误"),
+                            MessageButtons::Ok, MessageIcon::Error);
+    return false;
 }
 
 bool MainController::saveRecord()
@@ -237,7 +268,8 @@ bool MainController::saveRecord()
     // The record is saved; the work folder's copy failing is still said, as what the
     // capture and report dialogs read there would be stale.
     const fs::path workCopy = workFolder_ / kPersonFileName;
-    if (!copyFileAtomically(personFile, workCopy, &error))
+    const bool workCopied = copyFileAtomically(personFile, workCopy, &error);
+    if (!workCopied)
         uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(workCopy),
                                 QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
     std::error_code ec;
@@ -255,7 +287,11 @@ bool MainController::saveRecord()
     }
     const int row = model_.rowOfNumber(recordNumberOf(currentFolderName_));
     model_.setFolder(row, currentFolderName_);
-    loadRecordIntoWindow(currentFolderName_);
+    // Without its form in the work folder the record is not loaded there; that was said.
+    if (workCopied)
+        loadRecordIntoWindow(currentFolderName_);
+    else
+        showNoRecord();
     return true;
 }
 
@@ -279,13 +315,7 @@ void MainController::deleteRecord()
     busy_ = false;
     deleteFolderTree(folder);
     // The empty record: nothing of the deleted person stays in the window or work folder.
-    clearFolderFiles(workFolder_);
-    if (view_) {
-        view_->selectRow(-1);
-        view_->showRecord({}, {});
-        view_->showHeadPhoto({});
-        view_->refreshCaptureMarks();
-    }
+    showNoRecord();
 }
 
 void MainController::openFolder()

@@ -6,6 +6,7 @@
 #include "app/core/person_file.h"
 #include "app/core/record_list_model.h"
 #include "app/core/record_store.h"
+#include "app/core/settings_form.h"
 
 #include <QString>
 
@@ -60,7 +61,12 @@ public:
     void openFolder();
     // The current item of the list changed (mouse or keyboard); -1 for none.
     void selectRecord(int row);
-    void loadRecordIntoWindow(const std::string& folderName);
+    // Shows the record and fills the work folder from it. False when its files could
+    // not all be copied: that is said, and the window and work folder are left empty.
+    bool loadRecordIntoWindow(const std::string& folderName);
+    // After the settings dialog's OK: writes the chosen settings. False (said, the
+    // settings as before) when the settings file could not be written.
+    bool storeSettings(const SettingsForm& chosen);
 
     // One capture, then the next finger of the sequence for as long as each ends with OK.
     void captureFinger(int position);
@@ -93,6 +99,8 @@ private:
     // Reloads the shown record after a photo, keeping edits that were not saved yet.
     void reloadKeepingEdits();
     void forgetShownRecord();
+    // The window and the work folder as with no record shown.
+    void showNoRecord();
     Day today() const;
 
     AppSettings& settings_;
