@@ -486,7 +486,8 @@ void CFingerDlg::openSettings()
     CDlgPara dialog(settings, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    dialog.store(settings);
+    if (!controller_.storeSettings(dialog.chosen()))
+        return;
     if (!controller_.loadRecordList()) {
         exitCode_ = 1;
         reject();
