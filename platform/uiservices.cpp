@@ -99,6 +99,13 @@ std::optional<QString> QtUiServices::saveFileName(QWidget* parent, const QString
     return nonEmpty(QFileDialog::getSaveFileName(parent, caption, startPath, qtFileFilter(filter)));
 }
 
+std::optional<QString> QtUiServices::saveFileNameWithoutOverwritePrompt(QWidget* parent, const QString& caption,
+                                                                        const QString& startPath,
+                                                                        const QString& filter) {
+    return nonEmpty(QFileDialog::getSaveFileName(parent, caption, startPath, qtFileFilter(filter), nullptr,
+                                                 QFileDialog::DontConfirmOverwrite));
+}
+
 std::optional<QString> QtUiServices::chooseFolder(QWidget* parent, const QString& caption,
                                                   const QString& startFolder) {
     return nonEmpty(QFileDialog::getExistingDirectory(parent, caption, startFolder));

@@ -35,6 +35,14 @@ public:
                                       const QString& startPath, const QString& filter) = 0;
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& caption,
                                                 const QString& startPath, const QString& filter) = 0;
+    // As saveFileName, for a caller that asks itself before an existing file is
+    // replaced: the dialog does not ask as well.
+    virtual std::optional<QString> saveFileNameWithoutOverwritePrompt(QWidget* parent, const QString& caption,
+                                                                      const QString& startPath,
+                                                                      const QString& filter)
+    {
+        return saveFileName(parent, caption, startPath, filter);
+    }
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
                                                 const QString& startFolder) = 0;
     // Opens a file with the desktop's default program, or a URL in the browser.
@@ -56,6 +64,9 @@ public:
                               const QString& filter) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& caption,
                                         const QString& startPath, const QString& filter) override;
+    std::optional<QString> saveFileNameWithoutOverwritePrompt(QWidget* parent, const QString& caption,
+                                                              const QString& startPath,
+                                                              const QString& filter) override;
     std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
                                         const QString& startFolder) override;
     bool shellOpen(const QString& fileOrUrl) override;

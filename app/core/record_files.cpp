@@ -100,6 +100,15 @@ void removeTree(const fs::path& folder)
 
 } // namespace
 
+bool makePrivateFolder(const fs::path& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return false;
+    // The umask may have taken bits from the owner as well.
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 void deleteFolderTree(const fs::path& folder)
 {
     std::error_code ec;
@@ -155,6 +164,12 @@ bool copyRecordToWorkFolder(const fs::path& recordFolder, const fs::path& workFo
         if (!done && copied && error)
             *error = failure;
         copied = copied && done;
+    }
+    // A folder that cannot be read (gone, no access) is not an empty record.
+    if (ec && copied) {
+        if (error)
+            *error = "cannot read " + recordFolder.string() + ": " + ec.message();
+        copied = false;
     }
     return copied;
 }

@@ -24,6 +24,10 @@ bool scrambleCopyFile(const std::filesystem::path& source, const std::filesystem
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::string* error = nullptr);
 
+// Creates a folder that holds people's records: only this user may enter it.
+// False when it could not be created (an existing folder included).
+bool makePrivateFolder(const std::filesystem::path& folder);
+
 // Removes a folder with everything under it. A symbolic link found inside is
 // removed itself; what it points to is never touched. Failures are silent.
 void deleteFolderTree(const std::filesystem::path& folder);

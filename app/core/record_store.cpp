@@ -1,9 +1,8 @@
 #include "app/core/record_store.h"
 
 #include "app/core/person_file.h"
+#include "app/core/record_files.h"
 #include "platform/profile.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
@@ -11,20 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace vz::app {
-
-namespace {
-
-// A folder of ours that holds people's records: only this user may enter it.
-bool makePrivateFolder(const fs::path& folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return false;
-    // The umask may have taken bits from the owner as well.
-    ::chmod(folder.c_str(), 0700);
-    return true;
-}
-
-} // namespace
 
 void RecordStore::resolveRecordRoot()
 {

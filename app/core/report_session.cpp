@@ -110,9 +110,11 @@ bool ReportSession::makeReport(QWidget* parent, int listSelection)
         uiServices().messageBox(parent, q(*problem), QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
         return false;
     }
-    const auto chosen = uiServices().saveFileName(parent, QStringLiteral("生成报告"),
-                                                  documentsPath(q(personName_) + QStringLiteral(".docx")),
-                                                  qtFileFilter(kAnyFileFilter));
+    // The question is ours, asked of the name with its default extension added, which
+    // is the file replaced; the dialog only knows the name as typed.
+    const auto chosen = uiServices().saveFileNameWithoutOverwritePrompt(
+        parent, QStringLiteral("生成报告"), documentsPath(q(personName_) + QStringLiteral(".docx")),
+        qtFileFilter(kAnyFileFilter));
     if (!chosen)
         return false;
     const fs::path output = withDefaultExtension(*chosen, "docx");

@@ -234,6 +234,9 @@ void MainWebRequests::uploadRecord()
         return;
     }
     controller_.saveRecord();
+    // A record that could not be loaded back into the work folder has nothing to send.
+    if (controller_.selectedIndex() < 0)
+        return;
     switch (checkRecordImages()) {
     case ImageMissing:
         message(QStringLiteral("有部分项目没有完成采集。请完成之后再上传！"));

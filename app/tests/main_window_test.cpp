@@ -18,10 +18,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -183,12 +186,51 @@ TEST_F(AppMainWindowTest, ClosingClearsTheWorkFolder)
     EXPECT_FALSE(fs::exists(dir / "work" / "头像.bmp"));
 }
 
+// The part of a window's picture that `widget` covers.
+QImage pictureOf(const QImage& shot, QWidget* window, QWidget* widget)
+{
+    return shot.copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+}
+
+int distinctColours(const QImage& picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
 TEST_F(AppMainWindowTest, Screenshot)
 {
     controller->selectRecord(0);
     QApplication::processEvents();
     const QImage shot = window->grab().toImage();
-    EXPECT_GE(shot.width(), 1000);
+    // The designed 1240 x 900 less 100, or the screen where that is smaller.
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_EQ(shot.size(), QSize(std::min(1240, screen.width()), std::min(800, screen.height())));
+
+    // Each region shows what it is for, not an empty background.
+    EXPECT_GE(distinctColours(pictureOf(shot, window.get(), ui().banner)), 8) << "the title on the banner";
+    EXPECT_GE(distinctColours(pictureOf(shot, window.get(), ui().handPicture)), 8) << "the hands";
+    QTreeView* list = ui().recordList;
+    const QRect firstRow = list->visualRect(controller->model().index(0, RecordListModel::NameColumn));
+    EXPECT_GE(distinctColours(shot.copy(firstRow.translated(list->viewport()->mapTo(window.get(), QPoint(0, 0))))), 3)
+        << "the name of the first record";
+    // The head photo of the record: a grey picture of many levels, drawn over most of its control.
+    const QImage head = pictureOf(shot, window.get(), ui().headPhoto);
+    int grey = 0;
+    QSet<int> levels;
+    for (int y = 0; y < head.height(); ++y)
+        for (int x = 0; x < head.width(); ++x) {
+            const QRgb c = head.pixel(x, y);
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) {
+                ++grey;
+                levels.insert(qRed(c));
+            }
+        }
+    EXPECT_GE(levels.size(), 100);
+    EXPECT_GE(grey, head.width() * head.height() / 2);
     const char* out = std::getenv("VIDAZO_SCREENSHOT_DIR");
     if (!out)
         return;

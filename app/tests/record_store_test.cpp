@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fs = std::filesystem;
 
 namespace vz::app {
@@ -300,6 +302,67 @@ TEST_F(AppRecordStoreTest, SelectingLoadsThatRecordIntoTheWindowAndWorkFolder)
     EXPECT_FALSE(fs::exists(work() / "头像.bmp"));
     c->openFolder();
     EXPECT_EQ(ui.callsOf(vz::testing::UiCall::Kind::ShellOpen).at(0).text, QString::fromStdString(a.string()));
+}
+
+TEST_F(AppRecordStoreTest, ARecordThatCannotBeCopiedToTheWorkFolderIsSaidAndNotShown)
+{
+    useRecordRoot();
+    const fs::path good = root() / "默认" / "202401010001 甲";
+    const fs::path bad = root() / "默认" / "202401010002 乙";
+    struct Case {
+        const char* fault;
+        std::function<void()> make;
+        std::string named;  // what the message names
+    };
+    const Case cases[] = {
+        // A work file that cannot be replaced, as on a full or broken disk.
+        {"unwritable work file", [&] { fs::create_directories(work() / "右手拇指_a.bmp"); },
+         (work() / "右手拇指_a.bmp").string()},
+        {"record folder gone", [&] { fs::remove_all(bad); }, bad.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        for (const fs::path& folder : {good, bad}) {
+            fs::create_directories(folder);
+            PersonRecord p;
+            p[PersonKey::Name] = folder == good ? "甲" : "乙";
+            ASSERT_TRUE(writePersonFile(folder / kPersonFileName, p));
+        }
+        writeBytes(bad / "头像.bmp", testing::scrambled(testing::greyBmp(4, 4)));
+        writeBytes(bad / "右手拇指_a.bmp", testing::scrambled(testing::greyBmp(4, 4)));
+        auto c0 = start();
+        c0->selectRecord(1);
+        ASSERT_EQ(view.shown[PersonKey::Name], "甲");
+        view = FakeView{};
+        ui.calls.clear();
+        c.make();
+
+        c0->selectRecord(0);
+        const auto calls = ui.callsOf(vz::testing::UiCall::Kind::MessageBox);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_TRUE(calls[0].text.startsWith(QStringLiteral("档案载入工作目录失败!\n"))) << calls[0].text.toStdString();
+        EXPECT_TRUE(calls[0].text.contains(QString::fromStdString(c.named))) << calls[0].text.toStdString();
+        EXPECT_EQ(calls[0].caption, "错误");
+        EXPECT_EQ(calls[0].icon, MessageIcon::Error);
+        // Neither the window nor the work folder holds a half-loaded record.
+        EXPECT_EQ(c0->selectedIndex(), -1);
+        EXPECT_TRUE(c0->currentRecordFolder().empty());
+        EXPECT_TRUE(view.shown[PersonKey::Name].empty());
+        EXPECT_TRUE(view.shownFolder.isEmpty());
+        EXPECT_TRUE(view.headPhoto.isEmpty());
+        EXPECT_EQ(view.selectedRows, std::vector<int>{-1});
+        EXPECT_FALSE(fs::exists(work() / "头像.bmp"));
+        EXPECT_FALSE(fs::exists(work() / kPersonFileName));
+        EXPECT_FALSE(c0->saveRecord()) << "there is no record to save";
+
+        ui.calls.clear();
+        c0->selectRecord(1);
+        EXPECT_EQ(view.shown[PersonKey::Name], "甲");
+        EXPECT_EQ(c0->currentRecordFolder(), good);
+        EXPECT_TRUE(ui.messages().isEmpty());
+    }
 }
 
 TEST_F(AppRecordStoreTest, LowDiskSpaceWarnsClearsTheWorkFolderAndEnds)

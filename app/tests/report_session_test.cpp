@@ -3,6 +3,12 @@
 #include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -141,4 +147,65 @@ TEST_F(ReportSessionTest, ANameWithoutExtensionGetsDocx)
     EXPECT_TRUE(fs::exists(record / "张三的报告.docx"));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("|").toStdString();
     EXPECT_TRUE(ui.callsOf(UiCall::Kind::SaveFile)[0].text.endsWith(QStringLiteral("/张三.docx")));
+}
+
+namespace {
+
+// The recording services, but the save dialog is the real one: what it asks by
+// itself is what the operator would be asked on top of the report's own question.
+struct RealSaveDialog : RecordingUiServices {
+    vz::QtUiServices real;
+    std::optional<QString> saveFileName(QWidget* parent, const QString& caption, const QString& startPath,
+                                        const QString& filter) override
+    {
+        RecordingUiServices::saveFileName(parent, caption, startPath, filter);
+        return real.saveFileName(parent, caption, startPath, filter);
+    }
+    std::optional<QString> saveFileNameWithoutOverwritePrompt(QWidget* parent, const QString& caption,
+                                                              const QString& startPath,
+                                                              const QString& filter) override
+    {
+        RecordingUiServices::saveFileName(parent, caption, startPath, filter);
+        return real.saveFileNameWithoutOverwritePrompt(parent, caption, startPath, filter);
+    }
+};
+
+} // namespace
+
+TEST(ReportSessionSaveDialog, AnExistingReportIsAskedAboutOnce)
+{
+    TempFolder program, record;
+    copyShippedReportData(program.path());
+    writeText(record / "report.docx", "the operator's own file");
+    RealSaveDialog ui;
+    ui.messageAnswers = {vz::MessageResult::No};
+    ReportSession session{program.path(), "张三", record.path()};
+    for (int finger = 1; finger < kReportFingerCount; ++finger)
+        session.selectFinger(finger, finger);
+
+    // Picks the existing file in the dialog; answers any question of the dialog's own.
+    QStringList dialogQuestions;
+    bool picked = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            dialogQuestions << box->text();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !picked) {
+            picked = true;
+            dialog->selectFile(qpath(record / "report.docx"));
+            // Queued: the dialog's question, if any, must find this timer free to answer it.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    operatorHand.start(20);
+    EXPECT_FALSE(session.makeReport(nullptr, 4));
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(dialogQuestions.isEmpty()) << dialogQuestions.join("|").toStdString();
+    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("文件已经存在是否覆盖?")});
+    EXPECT_EQ(readText(record / "report.docx"), "the operator's own file");
 }

@@ -1,8 +1,10 @@
+#include "app/core/main_controller.h"
 #include "app/core/settings_form.h"
 #include "app/tests/test_support.h"
 #include "app/ui/settings_dialog.h"
 #include "platform/profile.h"
 #include "platform/testing/recording_uiservices.h"
+#include "platform/text.h"
 
 #include "ui_settings_dialog.h"
 
@@ -20,25 +22,134 @@ using testing::TempFolder;
 
 const QString kBadCharacters = QStringLiteral("不能含有以下字符:\n \\ / : * ?  \" < > | 空格");
 
-TEST(AppSettingsSave, ClientGroupRules)
+SettingsForm formIn(const TempFolder& dir, const QString& group)
+{
+    SettingsForm form;
+    form.storageFolder = QString::fromStdString(dir.path().string());
+    form.clientGroup = group;
+    return form;
+}
+
+TEST(AppSettingsSave, ClientGroupRulesLookAtTheValuesAlone)
 {
     TempFolder dir;
-    const QString root = QString::fromStdString(dir.path().string());
-    fs::create_directory(dir / "已有");
     const std::pair<QString, std::optional<QString>> cases[] = {
         {"客户 一", kBadCharacters}, {"a*b", kBadCharacters}, {"a/b", kBadCharacters},
         {"a\\b", kBadCharacters},    {"a:b", kBadCharacters}, {"a|b", kBadCharacters},
         {"a\"b", kBadCharacters},    {"..", kBadCharacters},  {"", QStringLiteral("请选择或输入自目录! ")},
-        {"已有", std::nullopt},      {"新组", std::nullopt},
+        {"新组", std::nullopt},
     };
     for (const auto& [group, message] : cases)
-        EXPECT_EQ(checkSettingsSave(root, group), message) << group.toStdString();
-    EXPECT_TRUE(fs::is_directory(dir / "新组"));
-    EXPECT_EQ(checkSettingsSave("", "x"), QStringLiteral("请选择存储目录!"));
+        EXPECT_EQ(formIn(dir, group).ruleMessage(), message) << group.toStdString();
+    SettingsForm noFolder = formIn(dir, "x");
+    noFolder.storageFolder.clear();
+    EXPECT_EQ(noFolder.ruleMessage(), QStringLiteral("请选择存储目录!"));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "checking makes no folder";
+}
+
+TEST(AppSettingsSave, SaveMakesTheGroupFolderPrivateOrSaysWhyNot)
+{
+    TempFolder dir;
+    fs::create_directory(dir / "已有");
+    EXPECT_EQ(formIn(dir, "已有").save(), std::nullopt);
+    EXPECT_EQ(formIn(dir, "新组").save(), std::nullopt);
+    ASSERT_TRUE(fs::is_directory(dir / "新组"));
+    EXPECT_EQ(fs::status(dir / "新组").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(formIn(dir, "a b").save(), kBadCharacters);
+    EXPECT_FALSE(fs::exists(dir / "a b"));
+
     testing::writeText(dir / "file", "");  // a file where the storage folder should be
-    const auto failed = checkSettingsSave(QString::fromStdString((dir / "file").string()), "x");
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(*failed, QStringLiteral("创建目录失败! \n") + QString::fromStdString((dir / "file" / "x").string()));
+    SettingsForm onAFile = formIn(dir, "x");
+    onAFile.storageFolder = QString::fromStdString((dir / "file").string());
+    EXPECT_EQ(onAFile.save(),
+              QStringLiteral("创建目录失败! \n") + QString::fromStdString((dir / "file" / "x").string()));
+}
+
+class AppSettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.setProgramFolder(dir.path());
+        form.storageFolder = QString::fromStdString((dir / "档案").string());
+        form.clientGroup = "二组";
+        form.scannerRow = 1;
+        form.server = "192.168.1.20";
+        form.port = 8080;
+    }
+    TempFolder dir;
+    AppSettings settings;
+    SettingsForm form;
+};
+
+TEST_F(AppSettingsStoreTest, WritesTheFiveKeysKeepsTheRestAndRereads)
+{
+    const std::string before = "; 本机设置\r\n[参数]\r\nIP=10.0.0.1\r\nIP_Check=check.example\r\n"
+                               "[配置]\r\n摄像头=2\r\n指纹仪=8\r\n";
+    testing::writeText(settings.settingsFile, utf8ToGbk(before));
+    std::string error;
+    ASSERT_TRUE(form.store(settings, &error)) << error;
+    const std::pair<const char*, const char*> written[] = {
+        {"档案目录", "配置"}, {"档案前缀", "配置"}, {"指纹仪", "配置"}, {"IP", "参数"}, {"端口", "参数"}};
+    const std::string expected[] = {(dir / "档案").string(), "二组", "3", "192.168.1.20", "8080"};
+    for (std::size_t i = 0; i < std::size(written); ++i)
+        EXPECT_EQ(profileString(settings.settingsFile, written[i].second, written[i].first), expected[i])
+            << written[i].first;
+    const std::string text = gbkToUtf8(testing::readText(settings.settingsFile));
+    for (const char* kept : {"; 本机设置\r\n", "IP_Check=check.example\r\n", "摄像头=2\r\n"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << "\n" << text;
+    EXPECT_EQ(settings.baseUrl, "http://192.168.1.20:8080/");
+    EXPECT_EQ(settings.checkHost, "check.example");
+    EXPECT_EQ(settings.scannerSetting, "3");
+    EXPECT_EQ(settings.cameraSetting, "2");
+}
+
+TEST_F(AppSettingsStoreTest, AFailedStoreLeavesTheFileAndTheSettingsAsTheyWere)
+{
+    // Many lines, so that the new file is well past the limit below.
+    std::string before = "[参数]\r\nIP=10.0.0.1\r\n端口=80\r\n[其他]\r\n";
+    for (int i = 0; i < 200; ++i)
+        before += "key" + std::to_string(i) + "=value\r\n";
+    before = utf8ToGbk(before);
+    testing::writeText(settings.settingsFile, before);
+    settings.readServerSettings();
+    EXPECT_TRUE(testing::runWithFileSizeLimit(1024, [&] {
+        std::string error;
+        return !form.store(settings, &error) && error.find("参数.ini") != std::string::npos &&
+               settings.baseUrl == "http://10.0.0.1:80/";
+    }));
+    EXPECT_EQ(testing::readText(settings.settingsFile), before);
+
+    // A value that the GBK file cannot hold: refused before anything is written.
+    form.server = QStringLiteral("服务器\U0001F600");
+    std::string error;
+    EXPECT_FALSE(form.store(settings, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(testing::readText(settings.settingsFile), before);
+    EXPECT_EQ(settings.baseUrl, "http://10.0.0.1:80/");
+}
+
+TEST_F(AppSettingsStoreTest, ASettingsFileThatCannotBeReadIsNotReplaced)
+{
+    fs::create_directory(settings.settingsFile);  // there, but no file to read
+    std::string error;
+    EXPECT_FALSE(form.store(settings, &error));
+    EXPECT_NE(error.find("参数.ini"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(settings.settingsFile));
+}
+
+TEST_F(AppSettingsStoreTest, TheControllerSaysWhenTheSettingsCannotBeWritten)
+{
+    vz::testing::RecordingUiServices ui;
+    MainController controller(settings, dir / "work");
+    fs::create_directory(settings.settingsFile);
+    EXPECT_FALSE(controller.storeSettings(form));
+    ASSERT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("保存设置失败!\n"))) << ui.messages()[0].toStdString();
+    EXPECT_EQ(ui.calls[0].caption, "错误");
+
+    fs::remove(settings.settingsFile);
+    EXPECT_TRUE(controller.storeSettings(form));
+    EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案前缀"), "二组");
 }
 
 TEST(AppSettingsSave, ScannerRowAndDriverInstaller)
@@ -80,8 +191,9 @@ TEST_F(AppSettingsDialogTest, UnknownScannerShowsTheFirstRowAndSavesEight)
     dialog.save();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_FALSE(fs::exists(settings.settingsFile)) << "the dialog itself writes nothing";
 
-    dialog.store(settings);
+    ASSERT_TRUE(dialog.chosen().store(settings));
     EXPECT_EQ(profileString(settings.settingsFile, "配置", "指纹仪"), "8");
     EXPECT_EQ(profileString(settings.settingsFile, "配置", "档案前缀"), "默认");
     EXPECT_EQ(profileString(settings.settingsFile, "参数", "端口"), "80");
@@ -89,16 +201,37 @@ TEST_F(AppSettingsDialogTest, UnknownScannerShowsTheFirstRowAndSavesEight)
     EXPECT_EQ(settings.baseUrl, "http://10.0.0.1:80/");
 }
 
-TEST_F(AppSettingsDialogTest, SpinUpArrowRaisesThePortByOne)
+TEST_F(AppSettingsDialogTest, EachSpinStepMovesThePortByOneAndTheSavedPortIsWhatIsShown)
 {
-    CDlgPara dialog(settings);
-    QSpinBox* spin = dialog.ui().portSpinBox;
-    EXPECT_EQ(spin->value(), 80);
-    spin->stepUp();
-    EXPECT_EQ(spin->value(), 81);
-    spin->stepDown();
-    spin->stepDown();
-    EXPECT_EQ(spin->value(), 79);
+    struct Case {
+        const char* stored;  // "端口" as the settings hold it
+        int shown;
+        int upSteps, downSteps;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"80", 80, 1, 0, "81"},
+        {"80", 80, 0, 2, "78"},
+        {"8080abc", 8080, 0, 0, "8080"},  // read like the number it starts with
+        {"65535", 65535, 1, 0, "65536"},  // the port has no bounds
+    };
+    for (const Case& c : cases) {
+        settings.setMainServer("10.0.0.1", c.stored);
+        CDlgPara dialog(settings);
+        QSpinBox* spin = dialog.ui().portSpinBox;
+        EXPECT_EQ(spin->value(), c.shown) << c.stored;
+        spin->setFocus();
+        for (int i = 0; i < c.upSteps; ++i)
+            QTest::keyClick(spin, Qt::Key_Up);
+        for (int i = 0; i < c.downSteps; ++i)
+            QTest::keyClick(spin, Qt::Key_Down);
+        EXPECT_EQ(spin->text().toStdString(), c.written) << "the edit shows the value at once";
+        dialog.save();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(dialog.chosen().store(settings));
+        EXPECT_EQ(profileString(settings.settingsFile, "参数", "端口"), c.written) << c.stored;
+        EXPECT_EQ(settings.baseUrl, std::string("http://10.0.0.1:") + c.written + "/");
+    }
 }
 
 TEST_F(AppSettingsDialogTest, RefusedGroupKeepsTheDialogOpen)

@@ -107,7 +107,7 @@ TEST(AppPasswordFile, UnreadableFileRefusesStartUp)
     StartupSteps steps;
     steps.mainWindow = [&](MainController&) { return ++mainWindows; };
 
-    startProgram(steps);
+    EXPECT_EQ(startProgram(steps), 1) << "a refused start-up is no success";
     EXPECT_EQ(mainWindows, 0);
     const auto calls = ui.callsOf(vz::testing::UiCall::Kind::MessageBox);
     ASSERT_EQ(calls.size(), 1u);

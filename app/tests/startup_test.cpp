@@ -110,7 +110,7 @@ TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
     vz::setProgramFolderForTesting(dir.path());
     bool mainWindowRan = false;
     StartupSteps steps;
-    steps.login = [] { return false; };
+    steps.login = [] { return LoginOutcome::Cancelled; };
     steps.mainWindow = [&](MainController&) {
         mainWindowRan = true;
         return 0;
@@ -122,9 +122,9 @@ TEST(AppStartup, CancelOnTheStartupPageEndsWithoutAMainWindow)
     vz::setProgramFolderForTesting({});
 }
 
-// Clicks a button of the real start-up page once its bridge is up, from inside
-// its modal run; stops after the click.
-void clickOnStartupPage(const QString& button)
+// Runs `script` on the real start-up page once its bridge is up, from inside its
+// modal run; stops after that.
+void actOnStartupPage(const QString& script)
 {
     struct State {
         QPointer<CDlgLogin> target;  // the first page seen; never the next run's
@@ -133,7 +133,7 @@ void clickOnStartupPage(const QString& button)
     };
     auto state = std::make_shared<State>();
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, button, state] {
+    QObject::connect(timer, &QTimer::timeout, [timer, script, state] {
         if (state->clicked || (state->bound && !state->target)) {
             timer->deleteLater();
             return;
@@ -145,11 +145,16 @@ void clickOnStartupPage(const QString& button)
             state->target = login;
             state->bound = true;
             login->page()->page()->runJavaScript(
-                QStringLiteral("bridge !== null && (document.getElementById('%1').click(), true)").arg(button),
+                QStringLiteral("bridge !== null && (%1, true)").arg(script),
                 [state](const QVariant& clicked) { state->clicked = state->clicked || clicked.toBool(); });
         }
     });
     timer->start(200);
+}
+
+void clickOnStartupPage(const QString& button)
+{
+    actOnStartupPage(QStringLiteral("document.getElementById('%1').click()").arg(button));
 }
 
 TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
@@ -172,6 +177,46 @@ TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
     vz::setProgramFolderForTesting({});
 }
 
+TEST(AppStartup, TheExitStatusSaysWhetherStartUpWasRefused)
+{
+    vz::test::TempHome home;
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    const std::pair<LoginOutcome, int> cases[] = {{LoginOutcome::Cancelled, 0}, {LoginOutcome::Refused, 1}};
+    for (const auto& [outcome, status] : cases) {
+        StartupSteps steps;
+        steps.login = [outcome = outcome] { return outcome; };
+        bool mainWindowRan = false;
+        steps.mainWindow = [&](MainController&) { return mainWindowRan = true, 0; };
+        EXPECT_EQ(startProgram(steps), status);
+        EXPECT_FALSE(mainWindowRan);
+    }
+    vz::setProgramFolderForTesting({});
+}
+
+TEST(AppStartup, LeavingTheRealStartupPageAfterAWrongPasswordIsARefusal)
+{
+    vz::test::TempHome home;
+    TempFolder dir;
+    vz::setProgramFolderForTesting(dir.path());
+    const auto file = passwordFile();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(writePasswordRecord(*file, makePasswordRecord("kaishi2024")));
+    vz::testing::RecordingUiServices ui;
+    int mainWindows = 0;
+    StartupSteps steps;
+    steps.mainWindow = [&](MainController&) { return ++mainWindows; };
+
+    // The page's calls reach the program in order: the refusal, then the cancel.
+    actOnStartupPage(QStringLiteral("document.getElementById('Password').value = 'kaishi2023', "
+                                    "document.getElementById('ButtonOK').click(), "
+                                    "document.getElementById('ButtonCancel').click()"));
+    EXPECT_EQ(startProgram(steps), 1);
+    EXPECT_EQ(ui.messages(), QStringList{"密码错误!"});
+    EXPECT_EQ(mainWindows, 0);
+    vz::setProgramFolderForTesting({});
+}
+
 TEST(AppStartup, OkRunsTheMainWindowWithTheUsersSettingsAndRecords)
 {
     vz::test::TempHome home;
@@ -180,7 +225,7 @@ TEST(AppStartup, OkRunsTheMainWindowWithTheUsersSettingsAndRecords)
     vz::setProgramFolderForTesting(dir.path());
     vz::testing::RecordingUiServices ui;
     StartupSteps steps;
-    steps.login = [] { return true; };
+    steps.login = [] { return LoginOutcome::Admitted; };
     steps.mainWindow = [&](MainController& controller) {
         EXPECT_TRUE(controller.loadRecordList());
         return 7;
@@ -201,7 +246,7 @@ TEST(AppStartup, ASecondInstanceSaysSoAndEndsWithoutTouchingTheWorkFolder)
     vz::testing::RecordingUiServices ui;
     int mainWindows = 0;
     StartupSteps second;
-    second.login = [] { return true; };
+    second.login = [] { return LoginOutcome::Admitted; };
     second.mainWindow = [&](MainController&) { return ++mainWindows, 0; };
     StartupSteps steps = second;
     steps.mainWindow = [&](MainController&) {
@@ -229,7 +274,7 @@ TEST(AppStartup, TheShippedSettingsFileSeedsTheUsersOnceAndIsNotCopiedAgain)
     vz::setProgramFolderForTesting(dir.path());
     ASSERT_TRUE(writeProfileString(dir / "参数.ini", "参数", "IP", "10.1.2.3"));
     StartupSteps steps;
-    steps.login = [] { return false; };
+    steps.login = [] { return LoginOutcome::Cancelled; };
     EXPECT_EQ(startProgram(steps), 0);
     const fs::path users = home.path() / "config" / "vidazo" / "参数.ini";
     EXPECT_EQ(profileString(users, "参数", "IP"), "10.1.2.3");

@@ -139,10 +139,14 @@ TEST(AppStationPrivacy, AWorkCopyThatCannotBeWrittenIsSaid)
     view.form[PersonKey::Name] = "王五";
     fs::create_directories(dir / "work" / "基本信息.txt" / "in the way");
     EXPECT_TRUE(c.saveRecord());
-    EXPECT_TRUE(fs::is_regular_file(c.currentRecordFolder() / "基本信息.txt"));
+    const RecordEntry saved = c.model().entry(0);
+    EXPECT_EQ(saved.folder.substr(12), " 王五");
+    EXPECT_TRUE(fs::is_regular_file(c.store().recordFolder(saved.prefix, saved.folder) / "基本信息.txt"));
     ASSERT_EQ(ui.messages().size(), 1);
     EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("保存失败!"))) << ui.messages().front().toStdString();
     EXPECT_TRUE(ui.messages().front().contains(QStringLiteral("work"))) << ui.messages().front().toStdString();
+    EXPECT_EQ(c.selectedIndex(), -1) << "a record whose form is not in the work folder is not shown as loaded";
+    EXPECT_TRUE(view.shownFolder.isEmpty());
 }
 
 // The real window over three records, like the station after a morning's work.

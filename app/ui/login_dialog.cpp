@@ -31,6 +31,7 @@ protected:
 bool StartupBridge::ok(const QString& password)
 {
     if (!vz::app::verifyPassword(record_, password.toStdString())) {
+        ++refusals_;
         vz::uiServices().messageBox(nullptr, QStringLiteral("密码错误!"), QStringLiteral("错误"),
                                     vz::MessageButtons::Ok, vz::MessageIcon::Error);
         return false;

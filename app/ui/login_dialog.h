@@ -20,6 +20,8 @@ public:
     explicit StartupBridge(std::string passwordRecord, QObject* parent = nullptr)
         : QObject(parent), record_(std::move(passwordRecord)) {}
     bool passwordRequired() const { return !record_.empty(); }
+    // Passwords refused so far.
+    int refusals() const { return refusals_; }
 
 public slots:
     // True when the operator may pass: no password set, or the right one.
@@ -32,6 +34,7 @@ signals:
 
 private:
     std::string record_;
+    int refusals_ = 0;
 };
 
 class CDlgLogin : public QDialog {

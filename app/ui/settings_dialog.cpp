@@ -1,7 +1,5 @@
 #include "app/ui/settings_dialog.h"
 
-#include "app/core/settings_form.h"
-#include "platform/profile.h"
 #include "platform/uiservices.h"
 
 #include "ui_settings_dialog.h"
@@ -14,15 +12,15 @@ CDlgPara::CDlgPara(const AppSettings& settings, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SettingsDialog>()), programFolder_(settings.programFolder)
 {
     ui_->setupUi(this);
-    const auto [host, port] = settings.mainServer();
-    ui_->storageFolderEdit->setText(QString::fromStdString(settings.recordRoot));
-    fillClientGroups(ui_->storageFolderEdit->text());
-    ui_->clientGroupCombo->setCurrentText(QString::fromStdString(settings.recordPrefix));
-    ui_->serverEdit->setText(QString::fromStdString(host));
-    ui_->portSpinBox->setValue(std::atoi(port.c_str()));
+    const SettingsForm current = SettingsForm::fromSettings(settings);
+    ui_->storageFolderEdit->setText(current.storageFolder);
+    fillClientGroups(current.storageFolder);
+    ui_->clientGroupCombo->setCurrentText(current.clientGroup);
+    ui_->serverEdit->setText(current.server);
+    ui_->portSpinBox->setValue(current.port);
     for (const ScannerModel& model : kScannerModels)
         ui_->scannerList->addItem(QString::fromUtf8(model.name));
-    ui_->scannerList->setCurrentIndex(scannerModelRow(QString::fromStdString(settings.scannerSetting)));
+    ui_->scannerList->setCurrentIndex(current.scannerRow);
 
     connect(ui_->chooseFolderButton, &QPushButton::clicked, this, &CDlgPara::chooseFolder);
     connect(ui_->installDriverButton, &QPushButton::clicked, this, &CDlgPara::installDriver);
@@ -61,37 +59,19 @@ void CDlgPara::installDriver()
 
 void CDlgPara::save()
 {
-    const QString storage = ui_->storageFolderEdit->text();
-    const QString group = ui_->clientGroupCombo->currentText();
-    const int row = std::max(0, ui_->scannerList->currentIndex());
-    if (const auto message = checkSettingsSave(storage, group)) {
+    SettingsForm form;
+    form.storageFolder = ui_->storageFolderEdit->text();
+    form.clientGroup = ui_->clientGroupCombo->currentText();
+    form.scannerRow = std::max(0, ui_->scannerList->currentIndex());
+    form.server = ui_->serverEdit->text();
+    form.port = ui_->portSpinBox->value();
+    if (const auto message = form.save()) {
         vz::uiServices().messageBox(this, *message, QStringLiteral("Vidazo"), vz::MessageButtons::Ok,
                                     vz::MessageIcon::Warning);
         return;
     }
-    storage_ = storage;
-    group_ = group;
-    scanner_ = QString::number(kScannerModels[static_cast<std::size_t>(row)].id);
-    server_ = ui_->serverEdit->text();
-    port_ = ui_->portSpinBox->value();
-    if (storage_.isEmpty() || group_.isEmpty()) {
-        vz::uiServices().messageBox(this, QStringLiteral("参数不能为空!"), QStringLiteral("Vidazo"),
-                                    vz::MessageButtons::Ok, vz::MessageIcon::Warning);
-        return;
-    }
+    chosen_ = form;
     accept();
-}
-
-void CDlgPara::store(AppSettings& settings) const
-{
-    const auto& file = settings.settingsFile;
-    vz::writeProfileString(file, kConfigSection, "档案目录", storage_.toStdString());
-    vz::writeProfileString(file, kConfigSection, "档案前缀", group_.toStdString());
-    vz::writeProfileString(file, kConfigSection, "指纹仪", scanner_.toStdString());
-    vz::writeProfileString(file, kParamSection, "IP", server_.toStdString());
-    vz::writeProfileString(file, kParamSection, "端口", std::to_string(port_));
-    settings.readServerSettings();
-    settings.readDeviceSettings();
 }
 
 void CDlgPara::SetCaptureAreaName(const QString& areaName)

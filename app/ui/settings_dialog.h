@@ -1,7 +1,7 @@
 // Dialog 143: record folder and client group, web server, scanner model.
 #pragma once
 
-#include "app/core/app_settings.h"
+#include "app/core/settings_form.h"
 
 #include <QDialog>
 
@@ -15,15 +15,8 @@ public:
     explicit CDlgPara(const vz::app::AppSettings& settings, QWidget* parent = nullptr);
     ~CDlgPara() override;
 
-    // After OK: the values the operator chose.
-    QString storageFolder() const { return storage_; }
-    QString clientGroup() const { return group_; }
-    QString scannerSetting() const { return scanner_; }
-    QString server() const { return server_; }
-    int port() const { return port_; }
-
-    // Writes the chosen values to the settings file and rereads what depends on them.
-    void store(vz::app::AppSettings& settings) const;
+    // After OK: the values the operator chose, for the caller to store.
+    const vz::app::SettingsForm& chosen() const { return chosen_; }
 
     // Names the capture area the dialog belongs to and the mask image of that area.
     void SetCaptureAreaName(const QString& areaName);
@@ -40,7 +33,6 @@ private:
 
     std::unique_ptr<Ui::SettingsDialog> ui_;
     std::filesystem::path programFolder_;
-    QString storage_, group_, scanner_, server_;
-    int port_ = 80;
+    vz::app::SettingsForm chosen_;
     QString areaName_, maskPath_;
 };

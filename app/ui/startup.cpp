@@ -19,17 +19,19 @@ static void initResourcesOutsideNamespace()
 namespace vz::app {
 namespace {
 
-bool runLoginPage()
+LoginOutcome runLoginPage()
 {
     const auto file = passwordFile();
     const StoredPassword stored = file ? readStoredPassword(*file) : StoredPassword{};
     if (stored.state == StoredPassword::State::Unreadable) {
         uiServices().messageBox(nullptr, QString::fromStdString(unreadablePasswordMessage(*file)),
                                 QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
-        return false;
+        return LoginOutcome::Refused;
     }
     CDlgLogin login(stored.record);
-    return login.exec() == QDialog::Accepted;
+    if (login.exec() == QDialog::Accepted)
+        return LoginOutcome::Admitted;
+    return login.bridge().refusals() > 0 ? LoginOutcome::Refused : LoginOutcome::Cancelled;
 }
 
 int runMainWindow(MainController& controller)
@@ -80,8 +82,14 @@ int startProgram(const StartupSteps& steps)
         showStartError(QStringLiteral("无法复制设置文件!\n"), error);
     settings.readServerSettings();
 
-    if (!(steps.login ? steps.login() : runLoginPage()))
+    switch (steps.login ? steps.login() : runLoginPage()) {
+    case LoginOutcome::Admitted:
+        break;
+    case LoginOutcome::Cancelled:
         return 0;
+    case LoginOutcome::Refused:
+        return 1;
+    }
 
     const auto work = workFolder(&error);
     if (!work) {
