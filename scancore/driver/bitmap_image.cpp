@@ -14,13 +14,7 @@ constexpr vz::BmpWriteLayout kScannerLayout{
     .imageBytesField = true,
 };
 
-static_assert(kBitmapHeaderBytes == vz::kGreyBitmapHeaderBytes);
-
 } // namespace
-
-void writeBitmapHeader(std::uint8_t* out, int width, int height) {
-    vz::writeGreyBitmapHeaders(out, width, height, kScannerLayout);
-}
 
 void writeBitmap(std::uint8_t* out, const std::uint8_t* pixels, int width, int height) {
     vz::writeGreyBitmap(std::span<std::uint8_t>(out, bitmapFileBytes(width, height)), pixels, width, height,

@@ -2,22 +2,22 @@
 // palette, then the rows bottom first, each padded to a multiple of 4 bytes.
 #pragma once
 
+#include "platform/grey_bitmap.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace scancore {
 
-inline constexpr int kBitmapHeaderBytes = 1078;
+inline constexpr int kBitmapHeaderBytes = static_cast<int>(vz::kGreyBitmapHeaderBytes);
 
-constexpr int bitmapRowBytes(int width) { return (width + 3) & ~3; }
 constexpr std::size_t bitmapFileBytes(int width, int height) {
-    return static_cast<std::size_t>(bitmapRowBytes(width)) * height + kBitmapHeaderBytes;
+    return vz::bmpStride(static_cast<std::size_t>(width)) * static_cast<std::size_t>(height) + kBitmapHeaderBytes;
 }
 
-// File header ("BM", reserved word "kq"), info header (19680 pixels per metre) and the
-// palette (i, i, i, 0).
-void writeBitmapHeader(std::uint8_t* out, int width, int height);
-// Header and rows of a top-first grey image, padding zero-filled.
+// File header ("BM", reserved word "kq"), info header (19680 pixels per metre), the
+// palette (i, i, i, 0) and the rows of a top-first grey image, padding zero-filled, into
+// the bitmapFileBytes of `out`.
 void writeBitmap(std::uint8_t* out, const std::uint8_t* pixels, int width, int height);
 
 } // namespace scancore

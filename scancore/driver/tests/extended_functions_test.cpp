@@ -306,8 +306,10 @@ TEST_F(Extended, FirmwareUpdateWritesVerifiesAndMarksAnUnfinishedUpdate) {
     for (const auto& r : requests)
         if (r.request == 229 && !r.toHost && r.value == 0) {
             EXPECT_EQ(r.data.size(), 8u);
-            if (++headers == 1)
-                EXPECT_EQ(r.data[0], 0xC0) << "first the unfinished mark";
+            if (++headers == 1) {
+                const std::vector<unsigned char> unfinished = {0xC0, 0x45, 0x7d, 0x04, 0x10, 0x01, 0xA0, 0x00};
+                EXPECT_EQ(r.data, unfinished) << "first the unfinished mark, with the image's vendor and product";
+            }
         }
     EXPECT_EQ(headers, 2);
 
