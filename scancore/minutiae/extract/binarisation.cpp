@@ -123,15 +123,15 @@ private:
     std::vector<std::uint8_t> means_;
 };
 
-[[gnu::always_inline]] inline void ThresholdRows(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
+[[gnu::always_inline]] inline void ThresholdRows(ConstPixels orientation, Pixels threshold, Pixels dark, ConstPixels grey, Size s) {
     const int w = s.width;
-    RowMeans means(image, s);
+    RowMeans means(grey, s);
     const std::uint8_t *m7 = means.m7(), *m11 = means.m11(), *m15 = means.m15();
     for (int y = 0; y < s.height; ++y) {
         means.Take(y);
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *o = orientation + row, *v = image + row;
-        std::uint8_t *out = work + row, *d = dark + row;
+        const std::uint8_t *o = orientation + row, *v = grey + row;
+        std::uint8_t *out = threshold + row, *d = dark + row;
         for (int x = 0; x < w; ++x) {  // bytes and a store at every pixel: the loop vectorises
             const std::uint8_t p = m7[x], q = m15[x], half = static_cast<std::uint8_t>((p & q) + ((p ^ q) >> 1));  // (p + q) / 2
             const std::uint8_t t = v[x] >= half ? 255 : 0;
@@ -141,20 +141,20 @@ private:
     }
 }
 
-[[gnu::always_inline]] inline void MarkDarkRows(Pixels dark, ConstPixels image, Size s) {
+[[gnu::always_inline]] inline void MarkDarkRows(Pixels dark, ConstPixels grey, Size s) {
     const int w = s.width;
-    RowMeans means(image, s);
+    RowMeans means(grey, s);
     const std::uint8_t *m7 = means.m7(), *m11 = means.m11(), *m15 = means.m15();
     for (int y = 0; y < s.height; ++y) {
         means.Take(y);
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t* v = image + row;
+        const std::uint8_t* v = grey + row;
         std::uint8_t* d = dark + row;
         for (int x = 0; x < w; ++x) d[x] = DarkBits(v[x], m7[x], m11[x], m15[x]);
     }
 }
 
-[[gnu::always_inline]] inline void EdgeDensityRows(Pixels work, ConstPixels orientation, Size s, int r) {
+[[gnu::always_inline]] inline void EdgeDensityRows(Pixels threshold, ConstPixels orientation, Size s, int r) {
     const int w = s.width, h = s.height;
     // Codes of the pixels that count, the frame's left at 0. An edge pixel's 3 x 3 window
     // (clipped) holds neither only black nor only white.
@@ -162,7 +162,7 @@ private:
     std::vector<std::uint16_t> column(w);
     for (int y = 1; y < h - 1; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * w;
-        const std::uint8_t *a = work + row - w, *b = work + row, *c = work + row + w, *o = orientation + row;
+        const std::uint8_t *a = threshold + row - w, *b = threshold + row, *c = threshold + row + w, *o = orientation + row;
         for (int x = 0; x < w; ++x) column[x] = static_cast<std::uint16_t>(a[x] + b[x] + c[x]);
         std::uint8_t* out = code.data() + row;
         for (int x = 1; x < w - 1; ++x) {
@@ -174,37 +174,37 @@ private:
     }
     // Packed in 32 bits wherever the windows hold fewer than 2^16 pixels.
     if (std::min(2 * r + 1, w) * std::min(2 * r + 1, h) < kFloatCount)
-        WeighEdges<std::uint32_t, 16>(work, orientation, code.data(), s, r);
+        WeighEdges<std::uint32_t, 16>(threshold, orientation, code.data(), s, r);
     else
-        WeighEdges<std::uint64_t, 32>(work, orientation, code.data(), s, r);
+        WeighEdges<std::uint64_t, 32>(threshold, orientation, code.data(), s, r);
 }
 
-[[gnu::always_inline]] inline void BinariseRows(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
+[[gnu::always_inline]] inline void BinariseRows(ConstPixels orientation, Pixels grey, ConstPixels density, ConstPixels dark, Size s) {
     const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
     for (std::size_t i = 0; i < n; ++i) {  // bytes throughout: the loop vectorises
         const std::uint8_t d = density[i], window = d >= 130 ? kDarkNear : d >= 115 ? kDarkMiddle : kDarkFar;
         const std::uint8_t t = (dark[i] & window) ? 0 : 255;
-        image[i] = Reliable(orientation[i]) ? t : image[i];
+        grey[i] = Reliable(orientation[i]) ? t : grey[i];
     }
 }
 
 }  // namespace
 
 // The stages, each on the vector path the processor allows.
-void ThresholdByMeans(ConstPixels orientation, Pixels work, Pixels dark, ConstPixels image, Size s) {
-    OnChosenPath<ThresholdRows>(orientation, work, dark, image, s);
+void ThresholdByMeans(ConstPixels orientation, Pixels threshold, Pixels dark, ConstPixels grey, Size s) {
+    OnChosenPath<ThresholdRows>(orientation, threshold, dark, grey, s);
 }
 
-void MarkDarkPixels(Pixels dark, ConstPixels image, Size s) {
-    OnChosenPath<MarkDarkRows>(dark, image, s);
+void MarkDarkPixels(Pixels dark, ConstPixels grey, Size s) {
+    OnChosenPath<MarkDarkRows>(dark, grey, s);
 }
 
-void RidgeEdgeDensity(Pixels work, ConstPixels orientation, Size s, int r) {
-    OnChosenPath<EdgeDensityRows>(work, orientation, s, r);
+void RidgeEdgeDensity(Pixels threshold, ConstPixels orientation, Size s, int r) {
+    OnChosenPath<EdgeDensityRows>(threshold, orientation, s, r);
 }
 
-void AdaptiveBinarise(ConstPixels orientation, Pixels image, ConstPixels density, ConstPixels dark, Size s) {
-    OnChosenPath<BinariseRows>(orientation, image, density, dark, s);
+void AdaptiveBinarise(ConstPixels orientation, Pixels grey, ConstPixels density, ConstPixels dark, Size s) {
+    OnChosenPath<BinariseRows>(orientation, grey, density, dark, s);
 }
 
 }  // namespace vz::fp

@@ -41,23 +41,23 @@ void Whiten(std::uint8_t* __restrict image, const std::uint8_t* __restrict orien
 
 // Row by row in place: the three-row column sums are taken before the row is
 // overwritten, and a copy of it serves as the row above for the next one.
-void MajorityFilter(Pixels image, Size s) {
+void MajorityFilter(Pixels ridges, Size s) {
     const int w = s.width, h = s.height;
     if (w < 3 || h < 3) {
-        std::fill(image, image + static_cast<std::size_t>(w) * h, 255);
+        std::fill(ridges, ridges + static_cast<std::size_t>(w) * h, 255);
         return;
     }
-    std::vector<std::uint8_t> above(image, image + w);
+    std::vector<std::uint8_t> above(ridges, ridges + w);
     std::vector<std::uint16_t> column(w);
     for (int y = 1; y < h - 1; ++y) {
-        const Pixels row = image + static_cast<std::size_t>(y) * w;
+        const Pixels row = ridges + static_cast<std::size_t>(y) * w;
         ColumnSums(column.data(), above.data(), row, row + w, w);
         std::memcpy(above.data(), row, w);
         Vote(row, column.data(), w);
         row[0] = row[w - 1] = 255;
     }
-    std::fill(image, image + w, 255);
-    std::fill(image + static_cast<std::size_t>(h - 1) * w, image + static_cast<std::size_t>(h) * w, 255);
+    std::fill(ridges, ridges + w, 255);
+    std::fill(ridges + static_cast<std::size_t>(h - 1) * w, ridges + static_cast<std::size_t>(h) * w, 255);
 }
 
 namespace {
@@ -108,7 +108,7 @@ inline int NextBit(const Word* bits, int words, int x, bool value) {
 // top row holds a reliable pixel: the first reliable pixel in raster order must be able
 // to reach all of it without going up a row. Labelling 4-connected runs once gives that
 // for every region in one pass.
-void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
+void FillSmallHoles(ConstPixels orientation, Pixels ridges, Size s) {
     const int w = s.width, h = s.height;
     constexpr int kMaxHole = 32;
     const int words = (w + 63) / 64;
@@ -117,7 +117,7 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     store.reserve(static_cast<std::size_t>(h) * 32);  // more than a print has: no copies while it grows
     int previous = 0;  // first run of the row above
     for (int y = 0; y < h; ++y) {
-        const ConstPixels row = image + static_cast<std::size_t>(y) * w;
+        const ConstPixels row = ridges + static_cast<std::size_t>(y) * w;
         for (int i = 0; i < words; ++i) {
             Word bits = 0;
             if (64 * i + 64 <= w) {
@@ -157,13 +157,13 @@ void FillSmallHoles(ConstPixels orientation, Pixels image, Size s) {
     for (int i = 0; i < count; ++i) {
         const WhiteRun& root = runs[runs[i].parent];
         if (!fillable(root) || !root.reliableTop) continue;
-        const Pixels row = image + static_cast<std::size_t>(runs[i].y) * w;
+        const Pixels row = ridges + static_cast<std::size_t>(runs[i].y) * w;
         std::fill(row + runs[i].x0, row + runs[i].x1 + 1, 0);
     }
 }
 
-void WhitenUnreliable(Pixels image, ConstPixels orientation, Size s) {
-    Whiten(image, orientation, static_cast<std::size_t>(s.width) * s.height);
+void WhitenUnreliable(Pixels ridges, ConstPixels orientation, Size s) {
+    Whiten(ridges, orientation, static_cast<std::size_t>(s.width) * s.height);
 }
 
 }  // namespace vz::fp

@@ -8,7 +8,7 @@
 
 namespace vz::fp {
 
-void BlockOrientation(Pixels blockAnisotropy, Pixels blockOrientation, ConstPixels work, Size s, int t) {
+void BlockOrientation(Pixels blockAnisotropy, Pixels blockOrientation, ConstPixels stretched, Size s, int t) {
     const int cols = s.cols(), rows = s.rows();
     if (cols <= 0 || rows <= 0) return;
     std::vector<std::int64_t> sums(static_cast<std::size_t>(cols) * rows * 4, 0);
@@ -17,7 +17,7 @@ void BlockOrientation(Pixels blockAnisotropy, Pixels blockOrientation, ConstPixe
     const std::size_t stride = static_cast<std::size_t>(s.width);
     std::vector<std::int16_t> variation(stride * 4);  // interleaved, from pixel 1 on
     for (int y = 1; y < yEnd; ++y) {
-        RowVariation(work, s.width, y, 1, xEnd - 1, variation.data());
+        RowVariation(stretched, s.width, y, 1, xEnd - 1, variation.data());
         std::int64_t* const b = &sums[static_cast<std::size_t>(y / 16) * cols * 4];
         for (int bx = 0; bx < cols; ++bx) {
             const int lo = std::max(bx * 16, 1), hi = std::min(bx * 16 + 16, xEnd);

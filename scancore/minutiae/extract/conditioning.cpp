@@ -51,19 +51,19 @@ template <class Sum>
 
 // work holds the local mean of image; the mean absolute deviation around it sets the
 // range that is stretched to 0..255.
-[[gnu::always_inline]] inline void StretchRows(Pixels work, ConstPixels image, Size s, int r) {
+[[gnu::always_inline]] inline void StretchRows(Pixels localMean, ConstPixels grey, Size s, int r) {
     const int w = s.width;
     CornerSums<std::uint32_t> corners(s, r);
-    const auto deviations = [work, image, w](int v, std::uint8_t* row) -> const std::uint8_t* {
-        const std::uint8_t *m = work + static_cast<std::size_t>(v) * w, *i = image + static_cast<std::size_t>(v) * w;
+    const auto deviations = [localMean, grey, w](int v, std::uint8_t* row) -> const std::uint8_t* {
+        const std::uint8_t *m = localMean + static_cast<std::size_t>(v) * w, *i = grey + static_cast<std::size_t>(v) * w;
         for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint8_t>(std::abs(int(m[x]) - int(i[x])));
         return row;
     };
     std::vector<std::uint8_t> mad(w);
     for (int y = 0; y < s.height; ++y) {
         MeansOfRow<std::uint32_t>(corners.Around(y, r, deviations), r, w, mad.data());
-        std::uint8_t* m = work + static_cast<std::size_t>(y) * w;
-        const std::uint8_t* v = image + static_cast<std::size_t>(y) * w;
+        std::uint8_t* m = localMean + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* v = grey + static_cast<std::size_t>(y) * w;
         const std::uint8_t* d = mad.data();
         // Branch-free and in bytes as far as it goes, so that the compiler vectorises it: lo
         // and hi stop at 0 and 255 (up < mean where mean + dev wraps); up to lo gives 0 and
@@ -90,8 +90,8 @@ void BoxMean(Pixels img, Size s, int r) {
     OnChosenPath<BoxMeanRows>(img, s, r);
 }
 
-void LocalContrastStretch(Pixels work, ConstPixels image, Size s, int r) {
-    OnChosenPath<StretchRows>(work, image, s, r);
+void LocalContrastStretch(Pixels localMean, ConstPixels grey, Size s, int r) {
+    OnChosenPath<StretchRows>(localMean, grey, s, r);
 }
 
 }  // namespace vz::fp

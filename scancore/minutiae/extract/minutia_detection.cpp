@@ -79,27 +79,27 @@ void Restore(Pixels image, Trail& visited) {
 
 }  // namespace
 
-int CrossingNumber(int x, int y, ConstPixels image, int width) {
-    const ConstPixels p = image + static_cast<std::ptrdiff_t>(y) * width + x;
+int CrossingNumber(int x, int y, ConstPixels skeleton, int width) {
+    const ConstPixels p = skeleton + static_cast<std::ptrdiff_t>(y) * width + x;
     return *p != 0 ? -1 : Crossings(p, width);
 }
 
-int EndingDirection(int x, int y, Pixels image, Size s) {
+int EndingDirection(int x, int y, Pixels skeleton, Size s) {
     Trail visited;
     visited.Add(y * s.width + x);
-    image[y * s.width + x] = 255;
+    skeleton[y * s.width + x] = 255;
     int lx, ly;
-    const int steps = Follow(x, y, image, s, lx, ly, visited);
-    Restore(image, visited);
+    const int steps = Follow(x, y, skeleton, s, lx, ly, visited);
+    Restore(skeleton, visited);
     if (steps < 10) return kNoDirection;
     return DirectionBetween(lx, ly, x, y);
 }
 
-int BifurcationDirection(int x, int y, Pixels image, Size s) {
+int BifurcationDirection(int x, int y, Pixels skeleton, Size s) {
     const int w = s.width;
     // One start pixel per branch: the first black pixel of each black run around the fork.
     static constexpr int kAround[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-    auto black = [&](int k) { return image[(y + kAround[k & 7][1]) * w + x + kAround[k & 7][0]] == 0; };
+    auto black = [&](int k) { return skeleton[(y + kAround[k & 7][1]) * w + x + kAround[k & 7][0]] == 0; };
     int starts[3], groups[8], nb = 0;
     for (int k = 0; k < 8; ++k) groups[k] = -1;
     for (int k = 0; k < 8 && nb <= 3; ++k) {
@@ -118,14 +118,14 @@ int BifurcationDirection(int x, int y, Pixels image, Size s) {
         hidden.Add(y * w + x);
         for (int k = 0; k < 8; ++k)
             if (groups[k] >= 0 && groups[k] != b) hidden.Add((y + kAround[k][1]) * w + x + kAround[k][0]);
-        for (int k = 0; k < hidden.count; ++k) image[hidden.at[k]] = 255;
+        for (int k = 0; k < hidden.count; ++k) skeleton[hidden.at[k]] = 255;
         int lx, ly;
         const int sx = x + kAround[starts[b]][0], sy = y + kAround[starts[b]][1];
-        image[sy * w + sx] = 255;
+        skeleton[sy * w + sx] = 255;
         visited.Add(sy * w + sx);
-        const int steps = 1 + Follow(sx, sy, image, s, lx, ly, visited);
-        Restore(image, visited);
-        for (int k = 0; k < hidden.count; ++k) image[hidden.at[k]] = 0;
+        const int steps = 1 + Follow(sx, sy, skeleton, s, lx, ly, visited);
+        Restore(skeleton, visited);
+        for (int k = 0; k < hidden.count; ++k) skeleton[hidden.at[k]] = 0;
         if (steps < 10) return kShortBranch;
         directions[b] = DirectionBetween(lx, ly, x, y);
     }
@@ -140,10 +140,10 @@ int BifurcationDirection(int x, int y, Pixels image, Size s) {
     return WrapDirection((a + c + 240) / 2);
 }
 
-void FindMinutiaCandidates(CandidateList& list, Pixels image, ConstPixels orientation, Size s) {
+void FindMinutiaCandidates(CandidateList& list, Pixels skeleton, ConstPixels orientation, Size s) {
     list.count = 0;
     for (int y = 8; y < s.height - 8; ++y) {
-        const Pixels row = image + static_cast<std::size_t>(y) * s.width;
+        const Pixels row = skeleton + static_cast<std::size_t>(y) * s.width;
         const Pixels end = row + s.width - 8;
         for (Pixels p = row + 8; p < end; ++p) {
             p = static_cast<Pixels>(std::memchr(p, 0, end - p));  // the next black pixel
@@ -153,8 +153,8 @@ void FindMinutiaCandidates(CandidateList& list, Pixels image, ConstPixels orient
             const int cn = Crossings(p, s.width);
             int direction;
             std::uint8_t type;
-            if (cn == 1) { direction = EndingDirection(x, y, image, s); type = 0; }
-            else if (cn == 3) { direction = BifurcationDirection(x, y, image, s); type = 1; }
+            if (cn == 1) { direction = EndingDirection(x, y, skeleton, s); type = 0; }
+            else if (cn == 3) { direction = BifurcationDirection(x, y, skeleton, s); type = 1; }
             else continue;
             if (list.count >= kMaxCandidates) return;
             list.items[list.count++] = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),

@@ -13,12 +13,12 @@ namespace vz::fp {
 namespace {
 
 // Pixel by pixel, in 64-bit sums: for windows too large for the 32-bit estimate.
-void PixelOrientationWide(Pixels work, Pixels orientation, Size s, int r, std::int64_t background, Pixels consistency,
+void PixelOrientationWide(Pixels stretched, Pixels orientation, Size s, int r, std::int64_t background, Pixels consistency,
                           Pixels anisotropy) {
     const int w = s.width;
     SumOverWindows<4>(
         w, s.height, r, InnerImage(w, s.height),
-        [&](int x, int y, std::int32_t* out) { PixelVariation(work, w, x, y, out); },
+        [&](int x, int y, std::int32_t* out) { PixelVariation(stretched, w, x, y, out); },
         [&](int x, int y, const std::int32_t* sums, int) {
             const int i = y * w + x;
             const std::int64_t sv[4] = {sums[0], std::int64_t(sums[2]) * 71 / 100, sums[1],
@@ -124,13 +124,13 @@ constexpr auto PixelOrientationRowAvx2 = PixelOrientationRowBaseline;
 
 }  // namespace
 
-void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pixels consistency) {
+void PixelOrientation(Pixels stretched, Pixels orientation, Size s, int r, int t, Pixels consistency) {
     const int w = s.width;
     std::vector<std::uint8_t> anisotropy(static_cast<std::size_t>(w) * s.height);
     const std::int64_t background = std::int64_t(2 * r + 1) * (2 * r + 1) * t * 2;
     if (!NarrowWindows(w, s.height, r)) {
-        PixelOrientationWide(work, orientation, s, r, background, consistency, anisotropy.data());
-        std::copy(anisotropy.begin(), anisotropy.end(), work);
+        PixelOrientationWide(stretched, orientation, s, r, background, consistency, anisotropy.data());
+        std::copy(anisotropy.begin(), anisotropy.end(), stretched);
         return;
     }
     // Window maxima lie in 0..kNarrowSumLimit here, so the limit compares the same in 32 bits.
@@ -138,13 +138,13 @@ void PixelOrientation(Pixels work, Pixels orientation, Size s, int r, int t, Pix
     const auto row = UseAvx2() ? PixelOrientationRowAvx2 : PixelOrientationRowBaseline;
     lanes::RowScratch scratch(w, 3);
     VariationWindowSums(
-        work, w, s.height, r, [](int) { return true; },
+        stretched, w, s.height, r, [](int) { return true; },
         [&](int y, const std::int32_t* sums) {
             const std::size_t at = static_cast<std::size_t>(y) * w;
             row(sums, w, background32, orientation + at, anisotropy.data() + at, consistency + at, scratch.values(),
                 scratch.partial());
         });
-    std::copy(anisotropy.begin(), anisotropy.end(), work);
+    std::copy(anisotropy.begin(), anisotropy.end(), stretched);
 }
 
 }  // namespace vz::fp

@@ -21,7 +21,7 @@ int RootBelow(int d) {
 
 }  // namespace
 
-void MarkUnreliable(ConstPixels work, Pixels orientation, Size s, const SingularList& points, int r, int limit) {
+void MarkUnreliable(ConstPixels anisotropy, Pixels orientation, Size s, const SingularList& points, int r, int limit) {
     if (s.width <= 0 || s.height <= 0) return;
     const int w = s.width;
     const int full = (2 * r + 1) * (2 * r + 1) / 2;
@@ -31,7 +31,7 @@ void MarkUnreliable(ConstPixels work, Pixels orientation, Size s, const Singular
     SumColumnsOverRows<std::uint8_t>(
         s.height, r, 0, s.height - 1, static_cast<std::size_t>(w),
         [&](int y, std::uint8_t* row) {
-            const std::uint8_t* in = work + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* in = anisotropy + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x) row[x] = in[x] < limit;
         },
         [&](int y, const std::int32_t* columns, int) {

@@ -63,7 +63,7 @@ void CountEdges(const std::uint16_t* __restrict column, const std::uint8_t* __re
 
 }  // namespace
 
-int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, int r, ConstPixels image, Size s) {
+int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, int r, ConstPixels ridges, Size s) {
     const int w = s.width, h = s.height;
     int cx = w / 2, cy = h / 2, n = 0, sx = 0, sy = 0;
     for (int k = 0; k < points.count; ++k)
@@ -75,7 +75,7 @@ int RidgeDensityAtCentre(const SingularList& points, ConstPixels orientation, in
     int count = 0, edges = 0;
     std::vector<std::uint16_t> column(static_cast<std::size_t>(x1 - x0 + 3));
     for (int y = std::max(cy - r, 1); y <= std::min(cy + r, h - 2); ++y) {
-        const ConstPixels row = image + static_cast<std::size_t>(y) * w + x0 - 1;
+        const ConstPixels row = ridges + static_cast<std::size_t>(y) * w + x0 - 1;
         ColumnSums(column.data(), row - w, row, row + w, x1 - x0 + 3);
         CountEdges(column.data(), orientation + static_cast<std::size_t>(y) * w + x0, x1 - x0 + 1, count, edges);
     }
@@ -132,7 +132,7 @@ int RidgePeriodAt(int x, int y, ConstPixels image, ConstPixels orientation, Size
 
 }  // namespace
 
-int MeanRidgePeriod(ConstPixels image, ConstPixels orientation, const SingularList& points, Size s) {
+int MeanRidgePeriod(ConstPixels ridges, ConstPixels orientation, const SingularList& points, Size s) {
     const int w = s.width, h = s.height;
     for (int shift = 0;; shift += 30) {
         int sum = 0, n = 0;
@@ -148,7 +148,7 @@ int MeanRidgePeriod(ConstPixels image, ConstPixels orientation, const SingularLi
                 for (int k = 0; k < points.count && ok; ++k)
                     ok = !(std::abs(points.x[k] - x) < 15 && std::abs(points.y[k] - y) < 15);
                 if (!ok) continue;
-                const int v = RidgePeriodAt(x, y, image, orientation, s);
+                const int v = RidgePeriodAt(x, y, ridges, orientation, s);
                 if (v > 0) { sum += v; ++n; }
             }
         }

@@ -27,41 +27,41 @@ void MarkNearSingular(int y, const SingularList& points, std::uint8_t* near, int
 
 }  // namespace
 
-void OrientedSmooth(ConstPixels orientation, Pixels image, Size s) {
-    const RidgeSmoother smoother(image, s.width, s.height);
+void OrientedSmooth(ConstPixels orientation, Pixels grey, Size s) {
+    const RidgeSmoother smoother(grey, s.width, s.height);
     std::vector<std::uint8_t> directions(s.width);
     for (int y = 0; y < s.height; ++y) {
         const std::uint8_t* o = orientation + y * s.width;
         for (int x = 0; x < s.width; ++x) directions[x] = o[x] & 127;
-        smoother.SmoothRow(y, directions.data(), image + y * s.width);
+        smoother.SmoothRow(y, directions.data(), grey + y * s.width);
     }
 }
 
-void SmoothBinary(Pixels image, ConstPixels orientation, Size s, int r, int passes) {
+void SmoothBinary(Pixels ridges, ConstPixels orientation, Size s, int r, int passes) {
     const int n = s.width * s.height;
     const auto own = std::make_unique_for_overwrite<std::uint8_t[]>(n);  // written whole before it is read
     std::vector<std::uint8_t> directions(s.width);
-    RidgeSmoother smoother(image, s.width, s.height);
+    RidgeSmoother smoother(ridges, s.width, s.height);
     for (int pass = 0; pass < passes; ++pass) {
         // Only reliable pixels are smoothed: the others get no estimate.
         for (int i = 0; i < n; ++i) own[i] = Reliable(orientation[i]) ? 0 : kUnreliable;
-        EstimateOrientationImage(image, s.width, s.height, r, own.get(), nullptr);
-        if (pass > 0) smoother.LoadRows(image, 0, s.height);
+        EstimateOrientationImage(ridges, s.width, s.height, r, own.get(), nullptr);
+        if (pass > 0) smoother.LoadRows(ridges, 0, s.height);
         for (int y = 0; y < s.height; ++y) {
             const std::uint8_t* o = orientation + y * s.width;
             const std::uint8_t* e = own.get() + y * s.width;
             for (int x = 0; x < s.width; ++x) directions[x] = (e[x] & 127) | (Reliable(o[x]) ? 0 : kLeaveAsIs);
-            smoother.SmoothRow(y, directions.data(), image + y * s.width);
+            smoother.SmoothRow(y, directions.data(), ridges + y * s.width);
         }
     }
 }
 
-// The low 3 bits of work become the number of further smoothing passes a pixel gets:
+// The low 3 bits of density become the number of further smoothing passes a pixel gets:
 // 0.4 * (anisotropy - 20), rounded, for reliable pixels away from singular points.
-void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const SingularList& points, Size s) {
+void ReorientAndGrade(ConstPixels ridges, Pixels density, Pixels orientation, const SingularList& points, Size s) {
     const int n = s.width * s.height;
     std::vector<std::uint8_t> anisotropy(n), near(s.width);
-    EstimateOrientationImage(image, s.width, s.height, 12, orientation, anisotropy.data());
+    EstimateOrientationImage(ridges, s.width, s.height, 12, orientation, anisotropy.data());
     for (int y = 0; y < s.height; ++y) {
         MarkNearSingular(y, points, near.data(), s.width);
         const int row = y * s.width;
@@ -71,38 +71,38 @@ void ReorientAndGrade(ConstPixels image, Pixels work, Pixels orientation, const 
             const std::uint8_t k = static_cast<std::uint8_t>(std::clamp<std::uint8_t>(anisotropy[row + x], 20, 30) - 20);
             const std::uint8_t level = static_cast<std::uint8_t>((4 * k + 5) * 26 >> 8);
             const std::uint8_t graded = (orientation[row + x] & kUnreliable) | near[x] ? 0 : 7;
-            work[row + x] = static_cast<std::uint8_t>((work[row + x] & ~7) | (level & graded));
+            density[row + x] = static_cast<std::uint8_t>((density[row + x] & ~7) | (level & graded));
         }
     }
 }
 
-void IterativeSmooth(Pixels work, ConstPixels orientation, Pixels image, Size s) {
+void IterativeSmooth(Pixels densityAndPasses, ConstPixels orientation, Pixels ridges, Size s) {
     const int n = s.width * s.height;
-    // The smoother's copy is the image as each pass finds it: a pass changes only its active
+    // The smoother's copy is the ridge image as each pass finds it: a pass changes only its active
     // rows, and a row with no count left never gets one back.
     std::vector<std::uint8_t> active(s.height, 1);
     const auto directions = std::make_unique_for_overwrite<std::uint8_t[]>(n);  // an active row's are written first
-    RidgeSmoother smoother(image, s.width, s.height);
+    RidgeSmoother smoother(ridges, s.width, s.height);
     for (;;) {
         bool any = false;
         for (int y = 0; y < s.height; ++y) {
             if (!active[y]) continue;
             std::uint8_t left = 0;
             for (int i = y * s.width; i < (y + 1) * s.width; ++i) {
-                directions[i] = (orientation[i] & 127) | ((work[i] & 7) ? 0 : kLeaveAsIs);
-                left |= work[i] & 7;
+                directions[i] = (orientation[i] & 127) | ((densityAndPasses[i] & 7) ? 0 : kLeaveAsIs);
+                left |= densityAndPasses[i] & 7;
             }
             active[y] = left != 0;
             any |= left != 0;
         }
         if (!any) return;
         for (int y = 0; y < s.height; ++y)
-            if (active[y]) smoother.SmoothRow(y, directions.get() + y * s.width, image + y * s.width);
+            if (active[y]) smoother.SmoothRow(y, directions.get() + y * s.width, ridges + y * s.width);
         for (int y = 0; y < s.height; ++y) {
             if (!active[y]) continue;
             const int row = y * s.width;
-            smoother.LoadRows(image, y, y + 1);
-            for (int i = row; i < row + s.width; ++i) work[i] = static_cast<std::uint8_t>(work[i] - ((work[i] & 7) != 0));
+            smoother.LoadRows(ridges, y, y + 1);
+            for (int i = row; i < row + s.width; ++i) densityAndPasses[i] = static_cast<std::uint8_t>(densityAndPasses[i] - ((densityAndPasses[i] & 7) != 0));
         }
     }
 }

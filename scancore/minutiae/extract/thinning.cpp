@@ -107,10 +107,10 @@ void RemoveCorners(Pixels image, Size s, BlackBits& black) {
 
 // One word decides 64 pixels. A sub-pass decides on the rows as they were when it
 // began; a row where a sub-pass deleted nothing is not looked at again by that sub-pass.
-void ThinRidges(Pixels image, Size s) {
+void ThinRidges(Pixels ridges, Size s) {
     const int w = s.width, h = s.height;
     if (w < 3 || h < 3) return;
-    BlackBits black(image, s);
+    BlackBits black(ridges, s);
     const BlackBits start = black;
     const int words = black.words, stride = black.stride;
     std::vector<Word> scratch(2 * stride, 0);
@@ -159,17 +159,17 @@ void ThinRidges(Pixels image, Size s) {
     for (int y = 1; y < h - 1; ++y) {
         const Word* const now = black.Row(y);
         const Word* const was = start.store.data() + static_cast<std::size_t>(y) * stride + 1;
-        const Pixels row = image + static_cast<std::size_t>(y) * w;
+        const Pixels row = ridges + static_cast<std::size_t>(y) * w;
         for (int i = 0; i < words; ++i)
             for (Word gone = was[i] & ~now[i]; gone != 0; gone &= gone - 1) row[64 * i + std::countr_zero(gone)] = 255;
     }
-    RemoveCorners(image, s, black);
+    RemoveCorners(ridges, s, black);
 }
 
-void CleanSkeleton(Pixels image, Size s) {
+void CleanSkeleton(Pixels skeleton, Size s) {
     if (s.width < 3 || s.height < 3) return;
-    BlackBits black(image, s);
-    RemoveCorners(image, s, black);
+    BlackBits black(skeleton, s);
+    RemoveCorners(skeleton, s, black);
 }
 
 }  // namespace vz::fp
