@@ -61,9 +61,9 @@ struct RowsOf {
 };
 
 // The share of reliable edge pixels among the reliable pixels of each window (0..255),
-// weighted by the orientation, at the reliable pixels of work.
+// weighted by the orientation, written over the reliable pixels of the thresholded print.
 template <class Sum, int kShift>
-[[gnu::always_inline]] inline void WeighEdges(Pixels work, ConstPixels orientation, ConstPixels code, Size s, int r) {
+[[gnu::always_inline]] inline void WeighEdges(Pixels threshold, ConstPixels orientation, ConstPixels code, Size s, int r) {
     const int w = s.width;
     constexpr Sum kLow = (Sum(1) << kShift) - 1;
     CornerSums<Sum, ReliableAndEdge<Sum, kShift>> corners(s, r);
@@ -93,7 +93,7 @@ template <class Sum, int kShift>
         }
         const std::size_t row = static_cast<std::size_t>(y) * w;
         const std::uint8_t* o = orientation + row;
-        std::uint8_t* out = work + row;
+        std::uint8_t* out = threshold + row;
         for (int x = 0; x < w; ++x) {  // the weights of unreliable codes are not used
             const std::uint8_t code = o[x];
             const std::uint16_t weighted = static_cast<std::uint16_t>(DensityWeight(code) * e[x]) / 100u;

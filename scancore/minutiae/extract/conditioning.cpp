@@ -49,7 +49,7 @@ template <class Sum>
         BoxMeanIn<std::uint32_t>(img, s, r);
 }
 
-// work holds the local mean of image; the mean absolute deviation around it sets the
+// localMean holds the local mean of grey; the mean absolute deviation around it sets the
 // range that is stretched to 0..255.
 [[gnu::always_inline]] inline void StretchRows(Pixels localMean, ConstPixels grey, Size s, int r) {
     const int w = s.width;

@@ -56,6 +56,21 @@ private:
     std::unique_ptr<std::uint8_t[]> store_;
 };
 
+// Window radii in pixels (a window is 2r + 1 wide) and the limits of the stages.
+constexpr int kLocalMeanRadius = 4;  // about one ridge period: the mean falls between ridge and valley
+constexpr int kStretchRadius = 64;   // many ridges wide, so that a pale patch is stretched as a whole
+// A block whose strongest variation stays at or below this (times 512) holds no ridges.
+constexpr int kBlockBackground = 17;
+// Blocks below this anisotropy are directed; a block keeps its orientation when more than
+// four blocks of its 3 x 3 neighbourhood are.
+constexpr int kDirectedBlockAnisotropy = 207;
+constexpr int kOrientationRadius = 12, kOrientationBackground = 19;
+// A pixel is unreliable when at most half of its window lies below this anisotropy.
+constexpr int kReliabilityRadius = 16, kDirectedAnisotropy = 196;
+constexpr int kDensityRadius = 16;
+constexpr int kBinarySmoothingRadius = 12, kBinarySmoothingPasses = 2;
+constexpr int kCentreDensityRadius = 64;
+
 // The singular points and minutiae found on the way.
 struct Findings {
     SingularList candidates{};  // from the block orientations
@@ -69,8 +84,8 @@ void Condition(const std::uint8_t* input, Size s, Planes& planes) {
     std::copy(input, input + Planes::Count(s), planes.grey());
     Box3Filter(planes.grey(), s);
     std::copy(planes.grey(), planes.grey() + Planes::Count(s), planes.localMean());
-    BoxMean(planes.localMean(), s, 4);
-    LocalContrastStretch(planes.localMean(), planes.grey(), s, 64);
+    BoxMean(planes.localMean(), s, kLocalMeanRadius);
+    LocalContrastStretch(planes.localMean(), planes.grey(), s, kStretchRadius);
     Box3Filter(planes.stretched(), s);
     Box3Filter(planes.stretched(), s);
 }
@@ -78,12 +93,12 @@ void Condition(const std::uint8_t* input, Size s, Planes& planes) {
 // Block and pixel orientations, the singular points they show, and the unreliable pixels
 // marked in the orientation.
 void EstimateOrientation(Size s, Planes& planes, Findings& found) {
-    BlockOrientation(planes.blockAnisotropy(), planes.blockOrientation(), planes.stretched(), s, 17);
-    BlockMask(planes.blockAnisotropy(), planes.blockOrientation(), s, 207);
+    BlockOrientation(planes.blockAnisotropy(), planes.blockOrientation(), planes.stretched(), s, kBlockBackground);
+    BlockMask(planes.blockAnisotropy(), planes.blockOrientation(), s, kDirectedBlockAnisotropy);
     BlockSingularCandidates(found.candidates, planes.blockOrientation(), s);
-    PixelOrientation(planes.stretched(), planes.orientation(), s, 12, 19, planes.consistency());
+    PixelOrientation(planes.stretched(), planes.orientation(), s, kOrientationRadius, kOrientationBackground, planes.consistency());
     LocateSingularPoints(found.located, found.candidates, planes.orientation(), s);
-    MarkUnreliable(planes.anisotropy(), planes.orientation(), s, found.located, 16, 196);
+    MarkUnreliable(planes.anisotropy(), planes.orientation(), s, found.located, kReliabilityRadius, kDirectedAnisotropy);
 }
 
 // The grey print smoothed along its ridges and made a ridge image twice: first with a
@@ -96,10 +111,10 @@ void Binarise(Size s, Planes& planes, const Findings& found) {
     // threshold and density leave as they are but the density's box mean takes in.
     Box3Filter(planes.anisotropy(), s);
     ThresholdByMeans(planes.orientation(), planes.threshold(), planes.dark(), planes.grey(), s);
-    RidgeEdgeDensity(planes.threshold(), planes.orientation(), s, 16);
-    BoxMean(planes.density(), s, 16);
+    RidgeEdgeDensity(planes.threshold(), planes.orientation(), s, kDensityRadius);
+    BoxMean(planes.density(), s, kDensityRadius);
     AdaptiveBinarise(planes.orientation(), planes.grey(), planes.density(), planes.dark(), s);
-    SmoothBinary(planes.ridges(), planes.orientation(), s, 12, 2);
+    SmoothBinary(planes.ridges(), planes.orientation(), s, kBinarySmoothingRadius, kBinarySmoothingPasses);
     ReorientAndGrade(planes.ridges(), planes.density(), planes.orientation(), found.located, s);
     IterativeSmooth(planes.densityAndPasses(), planes.orientation(), planes.ridges(), s);
     // The smoothing leaves the ridges grey again; the passes have all run, so the density
@@ -117,7 +132,7 @@ void MeasureRidges(Size s, Planes& planes, Findings& found, FeatureRecord& recor
     CopySingularPoints(found.points, record);
     MajorityFilter(planes.ridges(), s);
     FillSmallHoles(planes.orientation(), planes.ridges(), s);
-    record.ridgeDensity = static_cast<std::uint8_t>(RidgeDensityAtCentre(found.points, planes.orientation(), 64, planes.ridges(), s));
+    record.ridgeDensity = static_cast<std::uint8_t>(RidgeDensityAtCentre(found.points, planes.orientation(), kCentreDensityRadius, planes.ridges(), s));
     record.ridgePeriod = static_cast<std::uint8_t>(MeanRidgePeriod(planes.ridges(), planes.orientation(), found.points, s));
     WhitenUnreliable(planes.ridges(), planes.orientation(), s);
 }
