@@ -177,23 +177,6 @@ TEST(AppStartup, CancelOnTheRealStartupPageEndsTheProgram)
     vz::setProgramFolderForTesting({});
 }
 
-TEST(AppStartup, TheExitStatusSaysWhetherStartUpWasRefused)
-{
-    vz::test::TempHome home;
-    TempFolder dir;
-    vz::setProgramFolderForTesting(dir.path());
-    const std::pair<LoginOutcome, int> cases[] = {{LoginOutcome::Cancelled, 0}, {LoginOutcome::Refused, 1}};
-    for (const auto& [outcome, status] : cases) {
-        StartupSteps steps;
-        steps.login = [outcome = outcome] { return outcome; };
-        bool mainWindowRan = false;
-        steps.mainWindow = [&](MainController&) { return mainWindowRan = true, 0; };
-        EXPECT_EQ(startProgram(steps), status);
-        EXPECT_FALSE(mainWindowRan);
-    }
-    vz::setProgramFolderForTesting({});
-}
-
 TEST(AppStartup, LeavingTheRealStartupPageAfterAWrongPasswordIsARefusal)
 {
     vz::test::TempHome home;

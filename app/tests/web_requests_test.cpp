@@ -468,6 +468,23 @@ TEST_F(AppWebRequestsTest, UploadCommandStopsBeforeSending)
     EXPECT_EQ(peer.requestsOf("updangan").size(), 0u);
 }
 
+TEST_F(AppWebRequestsTest, ARecordThatCannotBeLoadedBackIntoTheWorkFolderIsNotSent)
+{
+    int dialogs = 0;
+    view.uploadDialog = [&](CHttpUpload&, const RecordEntry&) { return ++dialogs, false; };
+    view.loginAnswer = true;
+    selectRecord();
+    // The save reloads the record, and one of its images cannot be put back.
+    fs::remove(dir / "work" / "右手手掌.bmp");
+    fs::create_directories(dir / "work" / "右手手掌.bmp" / "in the way");
+    requests->uploadRecord();
+    ASSERT_EQ(ui.messages().size(), 1) << ui.messages().join("|").toStdString();
+    EXPECT_TRUE(ui.messages()[0].startsWith(QStringLiteral("档案载入工作目录失败!"))) << ui.messages()[0].toStdString();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(view.logins, 0);
+    EXPECT_EQ(peer.requestsOf("updangan").size(), 0u);
+}
+
 TEST_F(AppWebRequestsTest, LoginButtonOpensTheReportEditsOnlyAfterALogin)
 {
     view.edits = true;
