@@ -36,6 +36,14 @@ bool PlainAcceptedByShare(const FinalScoreInputs& in) {
     return false;
 }
 
+// Laid on each other by the minutiae, one finger's singular points meet; when they meet
+// and most minutiae around them agree, the alignment is sound however little else overlaps.
+bool SingularNeighbourhoodAgrees(const FinalScoreInputs& in) {
+    constexpr int kMeetWithin = 16, kEnoughAround = 6;
+    return in.singularDistance >= 0 && in.singularDistance <= kMeetWithin && in.nearSingular >= kEnoughAround &&
+           in.matchedNearSingular * 2 >= in.nearSingular;
+}
+
 bool LargeOverlap(const FinalScoreInputs& in) { return in.A > 1050 && in.matched > 10 && in.matched * 2 > in.smaller; }
 
 // Factor of R per reference entry when there are enough of them.
@@ -77,13 +85,7 @@ FinalScore TemplateFinalScore(const FinalScoreInputs& in) {
         return out;
     }
     if (LargeOverlap(in)) M *= 2;
-    bool accepted = AcceptedByShare(in);
-    if (in.coreDistance >= 0) {
-        // Laid on each other by the minutiae, one finger's cores meet; when they land far
-        // apart the alignment is doubtful, when they meet and the minutiae around them agree
-        // it is not.
-        if (in.coreDistance <= 16 && in.nearCore >= 6 && in.matchedNearCore * 2 >= in.nearCore) accepted = true;
-    }
+    const bool accepted = AcceptedByShare(in) || SingularNeighbourhoodAgrees(in);
     long score = M * in.J * in.J / 10000;
     if (accepted) score = std::max<long>(score, in.T);
     out.score = static_cast<int>(score);
@@ -109,7 +111,7 @@ FinalScore PlainFinalScore(const FinalScoreInputs& in) {
     }
     long score = Calibrate(K);
     if (LargeOverlap(in)) score *= 2;
-    if (PlainAcceptedByShare(in)) score = std::max<long>(score, in.T);
+    if (PlainAcceptedByShare(in) || SingularNeighbourhoodAgrees(in)) score = std::max<long>(score, in.T);
     out.score = static_cast<int>(score);
     return out;
 }

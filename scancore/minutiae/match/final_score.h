@@ -15,13 +15,15 @@ struct FinalScoreInputs {
     int smaller = 0;       // the smaller of the two minutia counts
     int ridgePeriod[2] = {0, 0};
     int patternClass[2] = {10, 10};
-    // Around the cores, when both records have one: the distance between them once aligned
-    // (-1 without a core in either) and the matched minutiae within kCoreRadius of the core.
-    int coreDistance = -1;
-    int matchedNearCore = 0, nearCore = 0;  // matched, and all of the smaller side near the core
+    // Around a singular point of one kind that each record has once (the core in the tagged
+    // path; the core, else the delta, in the plain one): the distance between the two once
+    // aligned (-1 without such a point) and the first record's minutiae within
+    // kSingularRadius of its point.
+    int singularDistance = -1;
+    int matchedNearSingular = 0, nearSingular = 0;  // matched, and all of them
 };
 
-constexpr int kCoreRadius = 80;
+constexpr int kSingularRadius = 80;
 
 struct FinalScore {
     int score = 0;

@@ -416,30 +416,35 @@ int OverlapMeasure(int commonCells) { return commonCells * 256 / 100; }
 constexpr int kOverlapCap = 1700;
 constexpr int kDensityScale = 255;  // ridge densities are bytes
 
-// The index of the record's only core, or -1 when it has none or several.
-int SoleCore(const FeatureRecord& r) {
+// The index of the record's only core (or only delta), or -1 when it has none or several.
+int SoleSingular(const FeatureRecord& r, bool core) {
     int found = -1;
     for (int i = 0; i < std::min<int>(r.singularCount, kMaxSingular); ++i)
-        if (r.singular[i].isCore) {
+        if (static_cast<bool>(r.singular[i].isCore) == core) {
             if (found >= 0) return -1;
             found = i;
         }
     return found;
 }
 
-// Tagged templates with one core each: how far the cores lie apart once aligned, and how
-// many of p's minutiae near its core were matched.
-void MeasureAroundCores(const FeatureRecord& p, const FeatureRecord& q, const CommonArea& area, const MatchGroups& groups,
-                        FinalScoreInputs& in) {
-    const int cp = SoleCore(p), cq = SoleCore(q);
-    if (cp < 0 || cq < 0) return;
-    const SingularPoint &a = p.singular[cp], &b = q.singular[cq];
-    in.coreDistance = IntSqrt(Sq(a.x - b.x) + Sq(a.y - b.y));
+// A singular point of one kind that each record has once: how far the two lie apart once
+// aligned, and how many of p's minutiae near its point were matched. The tagged path looks
+// at the cores; the plain one at the deltas too where the records share no core.
+void MeasureAroundSingularPoints(const FeatureRecord& p, const FeatureRecord& q, const CommonArea& area,
+                                 const MatchGroups& groups, ScoreFlavor flavor, FinalScoreInputs& in) {
+    int sp = SoleSingular(p, true), sq = SoleSingular(q, true);
+    if ((sp < 0 || sq < 0) && flavor == ScoreFlavor::Plain) {
+        sp = SoleSingular(p, false);
+        sq = SoleSingular(q, false);
+    }
+    if (sp < 0 || sq < 0) return;
+    const SingularPoint &a = p.singular[sp], &b = q.singular[sq];
+    in.singularDistance = IntSqrt(Sq(a.x - b.x) + Sq(a.y - b.y));
     for (int i = 0; i < p.minutiaCount; ++i) {
         const MinutiaRecord& m = p.minutiae[i];
-        if (!area.Holds(p, m) || Sq(m.x - a.x) + Sq(m.y - a.y) > kCoreRadius * kCoreRadius) continue;
-        ++in.nearCore;
-        in.matchedNearCore += groups.matched[i];
+        if (!area.Holds(p, m) || Sq(m.x - a.x) + Sq(m.y - a.y) > kSingularRadius * kSingularRadius) continue;
+        ++in.nearSingular;
+        in.matchedNearSingular += groups.matched[i];
     }
 }
 
@@ -553,7 +558,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     in.patternClass[0] = p.patternClass;
     in.patternClass[1] = q.patternClass;
     seen.densityAgreement = in.V;
-    if (flavor == ScoreFlavor::Template) MeasureAroundCores(p, q, area, groups, in);
+    MeasureAroundSingularPoints(p, q, area, groups, flavor, in);
     const FinalScore fs = flavor == ScoreFlavor::Template ? TemplateFinalScore(in) : PlainFinalScore(in);
     result.score = fs.score;
     seen.factor = fs.f;

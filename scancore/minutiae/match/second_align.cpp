@@ -1,6 +1,7 @@
 // Second alignment test: is there a single-minutia alignment under which the ridge flow
 // of both records agrees, and do the records then lose enough minutiae outside their
-// common area to explain a weak pair match?
+// common area, or lie turned beyond the reach of the pair comparison, to explain a weak
+// pair match?
 #include <algorithm>
 #include <iterator>
 
@@ -35,6 +36,9 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
 }
 
 constexpr int kMinAgreeing = 4;
+// Pair comparisons look at line directions at most 12 units apart: records turned further
+// than that have had no pair match, whatever their overlap.
+constexpr int kPairLineReach = 12;
 constexpr int kNeighboursAgreeing = 3;
 constexpr int kAnchors = 20;
 
@@ -230,7 +234,8 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     const int lostP = p.minutiaCount - InCommon(moved, common), lostQ = q.minutiaCount - InCommon(q, common);
     const bool first = (p.minutiaCount <= 40 && q.minutiaCount <= 40) || lostP > 3 || lostQ > 3;
     const bool second = p.minutiaCount <= 10 || q.minutiaCount <= 10 || lostP > 2 || lostQ > 2;
-    if (!(first && second)) return false;
+    const int turn = std::min<int>(best.rotation, kTurn - best.rotation);
+    if (!(first && second) && turn <= kPairLineReach) return false;
     // The records go on aligned and cut to their common area, so that a pair match can
     // follow without an alignment of its own.
     moved.gridCols = p.gridCols;

@@ -87,18 +87,23 @@ Bytes Reduced(Bytes t, int cut) {
     return t;
 }
 
-// Turned further than the pair comparison reaches, without cores to pre-align on, and
-// showing less of the finger: the single-minutia alignment has to find the turn.
+// Turned further than the pair comparison reaches, without cores to pre-align on, showing
+// less of the finger or all of it: the single-minutia alignment has to find the turn.
 TEST(MinutiaeMatch, TurnedFarWithoutCoresStillMatches) {
     const PrintLayout base = Finger(11);
     const Bytes reference = Reduced(TemplateOf(base), 0);
-    for (double rotation : {30.0, -35.0}) {
+    struct Case {
+        double rotation;
+        int cut;  // the probe keeps what lies right of it
+    };
+    for (const Case c : {Case{30, 112}, Case{-35, 112}, Case{30, 0}, Case{-35, 0}}) {
         PrintLayout copy = base;
-        copy.rotation = rotation;
+        copy.rotation = c.rotation;
         copy.seed = 77;
-        const Bytes probe = Reduced(TemplateOf(copy), 112);
-        EXPECT_GE(MatchTemplates(probe.data(), reference.data(), 1), 50) << rotation;
-        EXPECT_GE(MatchTemplates(reference.data(), probe.data(), 1), 50) << rotation;
+        const Bytes probe = Reduced(TemplateOf(copy), c.cut);
+        EXPECT_GE(MatchTemplates(probe.data(), reference.data(), 1), 50) << c.rotation << " cut at " << c.cut;
+        EXPECT_GE(MatchTemplates(reference.data(), probe.data(), 1), 50) << c.rotation << " cut at " << c.cut;
+        EXPECT_GE(MatchTemplatesPlain(probe.data(), reference.data(), 0), 40) << c.rotation << " cut at " << c.cut;
     }
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "scancore/minutiae/match/final_score.h"
 #include "scancore/minutiae/match/matcher.h"
+#include "scancore/minutiae/template/template_codec.h"
 
 namespace vz::fp {
 namespace {
@@ -168,22 +170,90 @@ TEST(MinutiaeFinalScore, LegacyAcceptanceLadderUsesDensityAndOverlap) {
     EXPECT_TRUE(PlainFinalScore(in).strong);
 }
 
-TEST(MinutiaeFinalScore, CoresThatMeetWithAgreeingMinutiaeAroundThemAccept) {
-    FinalScoreInputs in = Figures();
-    in.R = 30;
-    ASSERT_LT(TemplateFinalScore(in).score, in.T);
-    in.coreDistance = 12;
-    in.nearCore = 8;
-    in.matchedNearCore = 4;
-    EXPECT_GE(TemplateFinalScore(in).score, in.T);
-    in.matchedNearCore = 3;  // fewer than half of those around the core agree
-    EXPECT_LT(TemplateFinalScore(in).score, in.T);
-    in.matchedNearCore = 4;
-    in.coreDistance = 17;  // the cores do not meet
-    EXPECT_LT(TemplateFinalScore(in).score, in.T);
-    in.coreDistance = 12;
-    in.nearCore = in.matchedNearCore = 5;  // too few minutiae around the core to tell
-    EXPECT_LT(TemplateFinalScore(in).score, in.T);
+// Both paths: the tagged one around the cores, the plain one around whatever singular
+// point the two records share.
+TEST(MinutiaeFinalScore, SingularPointsThatMeetWithAgreeingMinutiaeAroundThemAccept) {
+    for (auto score : {TemplateFinalScore, PlainFinalScore}) {
+        FinalScoreInputs in = Figures();
+        in.R = 30;
+        ASSERT_LT(score(in).score, in.T);
+        in.singularDistance = 12;
+        in.nearSingular = 8;
+        in.matchedNearSingular = 4;
+        EXPECT_GE(score(in).score, in.T);
+        in.matchedNearSingular = 3;  // fewer than half of those around the point agree
+        EXPECT_LT(score(in).score, in.T);
+        in.matchedNearSingular = 4;
+        in.singularDistance = 17;  // the points do not meet
+        EXPECT_LT(score(in).score, in.T);
+        in.singularDistance = 12;
+        in.nearSingular = in.matchedNearSingular = 5;  // too few minutiae around the point to tell
+        EXPECT_LT(score(in).score, in.T);
+    }
+}
+
+// Two gridless records (as converted legacy templates are) that share a singular point and
+// three minutiae beside it, and nothing else: too little pair weight to be accepted by
+// itself, but the minutiae around the shared point agree.
+std::vector<std::uint8_t> NeighbourhoodTemplate(bool probe, int pointX, int pointY, bool core) {
+    FeatureRecord r{};
+    r.format = kFormatTag;
+    r.headerLength = 8;
+    r.width = r.height = 400;
+    r.patternClass = kClassNoCore;
+    if (pointX >= 0) {
+        r.singularCount = 1;
+        r.singular[0] = {static_cast<std::int16_t>(pointX), static_cast<std::int16_t>(pointY),
+                         static_cast<std::uint8_t>(core ? 60 : 255), static_cast<std::uint8_t>(core)};
+    }
+    struct Spot {
+        int x, y, angle;
+    };
+    // Beside the point at (200, 200): shared by both, then the probe's own.
+    const Spot shared[] = {{240, 200, 10}, {180, 235, 150}, {175, 160, 80}};
+    const Spot probeOwn[] = {{200, 260, 200}, {255, 245, 30}, {140, 205, 120}, {70, 330, 50}, {320, 60, 170}, {200, 40, 100}};
+    const Spot referenceOwn[] = {{60, 60, 20}, {340, 70, 210}, {80, 340, 140}, {330, 330, 90}};
+    auto add = [&](const Spot& s) {
+        r.minutiae[r.minutiaCount++] = {static_cast<std::int16_t>(s.x), static_cast<std::int16_t>(s.y),
+                                        static_cast<std::uint8_t>(s.angle), 20, 50, 0};
+    };
+    for (const Spot& s : shared) add(s);
+    if (probe)
+        for (const Spot& s : probeOwn) add(s);
+    else
+        for (const Spot& s : referenceOwn) add(s);
+    std::vector<std::uint8_t> t(kTemplateBytes);
+    EncodeTemplate(r, t.data());
+    return t;
+}
+
+TEST(MinutiaeFinalScore, PlainPathAcceptsAgreementAroundASharedSingularPoint) {
+    const int T = ModeThreshold(0);
+    const auto reference = NeighbourhoodTemplate(false, -1, 0, false);
+    const int without = MatchTemplatesPlain(NeighbourhoodTemplate(true, -1, 0, false).data(), reference.data(), 0);
+    ASSERT_GE(without, T / 2) << "the shared minutiae are to be found";
+    ASSERT_LT(without, T) << "and not to be enough by themselves";
+    struct Case {
+        const char* what;
+        bool core;
+        int probeX;  // the probe's point; the reference's lies at (200, 200)
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"delta on delta", false, 200, true},
+        {"core on core", true, 200, true},
+        {"deltas close enough", false, 212, true},
+        {"deltas apart", false, 230, false},
+    };
+    for (const Case& c : cases) {
+        const auto probe = NeighbourhoodTemplate(true, c.probeX, 200, c.core);
+        const auto withPoint = NeighbourhoodTemplate(false, 200, 200, c.core);
+        EXPECT_EQ(MatchTemplatesPlain(probe.data(), withPoint.data(), 0) >= T, c.accepted) << c.what;
+        EXPECT_EQ(MatchTemplatesPlain(withPoint.data(), probe.data(), 0) >= T, c.accepted) << c.what << ", the other way";
+    }
+    // A core in one and a delta in the other are not one point.
+    const auto core = NeighbourhoodTemplate(true, 200, 200, true), delta = NeighbourhoodTemplate(false, 200, 200, false);
+    EXPECT_LT(MatchTemplatesPlain(core.data(), delta.data(), 0), T);
 }
 
 TEST(MinutiaeFinalScore, SmallReferenceTablesScaleByOverlapGridAndCoverage) {
