@@ -1,4 +1,4 @@
-// The four modes of minutiae_diagnose.
+// The five modes of minutiae_diagnose.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,6 +9,8 @@ std::vector<std::string> DefaultFolders();
 int Measure(const std::vector<std::string>& folders);
 int Scores(const std::vector<std::string>& folders);
 int Worst(const std::string& folder, const std::string& set, int count);
+// How many agreeing minutiae each genuine pair keeps inside both prints' cropped copies.
+int CropOverlap(const std::string& folder);
 int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& set);
 
 }  // namespace vz::fp::diagnosis

@@ -7,6 +7,8 @@
 //                                              set ("" or an augmentation name) and the stage
 //                                              that decided each
 //   minutiae_diagnose draw FOLDER NAME OUT.png [SET]  the minutiae of one image drawn over it
+//   minutiae_diagnose crop-overlap FOLDER      how many agreeing minutiae each genuine pair
+//                                              keeps inside both prints' cropped copies
 // Without a folder the given sample folders beside the source tree are used.
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
     if (mode == "scores") return Scores(args.empty() ? DefaultFolders() : args);
     if (mode == "worst" && !args.empty())
         return Worst(args[0], args.size() > 1 ? args[1] : "", args.size() > 2 ? std::atoi(args[2].c_str()) : 12);
+    if (mode == "crop-overlap" && !args.empty()) return CropOverlap(args[0]);
     if (mode == "draw" && args.size() >= 3) return Draw(args[0], args[1], args[2], args.size() > 3 ? args[3] : "");
-    std::fprintf(stderr, "usage: %s measure [FOLDER...] | scores [FOLDER...] | worst FOLDER [SET] [N] | draw FOLDER NAME OUT.png [SET]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s measure [FOLDER...] | scores [FOLDER...] | worst FOLDER [SET] [N] | draw FOLDER NAME OUT.png [SET] | crop-overlap FOLDER\n", argv[0]);
     return 2;
 }
