@@ -81,7 +81,7 @@ protected:
 } // namespace
 
 TEST_F(Conversions, RawAndBitmapBothWays) {
-    for (int width : {4, 256, 400}) {
+    for (int width : {4, 256, 400, 70000}) {  // no limit on the width beyond the buffer
         const int height = 37;
         const Bytes raw = pattern(width, height);
         const Bytes bmp = toBitmap(raw, width, height);
