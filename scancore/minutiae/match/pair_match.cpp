@@ -288,7 +288,8 @@ constexpr int kTurnedLineBelow = 6;
 constexpr int kEndsMoveWithin = 10;
 constexpr int kTranslationRange = 800;  // either way; prints are far smaller
 constexpr int kTranslationBins = 2 * kTranslationRange;
-// Enough for a clear peak; past it the votes come from ever weaker matches.
+// A bound on the work only: far more than a clear peak needs, and more matches than the
+// sample prints ever make (at most about 250).
 constexpr int kMaxTranslationVotes = 500;
 // Ten bins of smoothing for the few pixels a true move scatters by; the centre is taken
 // over the bins above two thirds of the peak, ten either side.
