@@ -223,8 +223,27 @@ void MainController::reloadKeepingEdits()
 {
     const std::optional<PersonRecord> edited =
         hasUnsavedEdits() ? std::optional<PersonRecord>(view_->formValues()) : std::nullopt;
-    if (loadRecordIntoWindow(currentFolderName_) && edited && view_)
-        view_->showRecord(*edited, q(currentFolderName_));
+    const int row = selected_;
+    const std::string folderName = currentFolderName_;
+    const fs::path folder = currentRecordFolder_;
+    if (loadRecordIntoWindow(folderName)) {
+        if (edited && view_)
+            view_->showRecord(*edited, q(folderName));
+        return;
+    }
+    // The record could not come back, but what was typed into it is not dropped unasked:
+    // its person file is in the record folder, which the save writes first.
+    if (!edited || !view_ ||
+        uiServices().messageBox(nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(folderName)),
+                                QStringLiteral("提示"), MessageButtons::YesNo,
+                                MessageIcon::Question) != MessageResult::Yes)
+        return;
+    selected_ = row;
+    currentFolderName_ = folderName;
+    currentRecordFolder_ = folder;
+    view_->showRecord(*edited, q(folderName));
+    view_->selectRow(row);
+    saveRecord();
 }
 
 bool MainController::storeSettings(const SettingsForm& chosen)
