@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <deque>
 
 namespace fs = std::filesystem;
@@ -55,9 +57,16 @@ public:
         capture::FingerCaptureRequest r_;
     };
 
+    // What a photo dialog does before it ends; Cancel when unset.
+    std::function<bool()> takePhoto;
+
     class PhotoDialog : public capture::CaptureDialog {
     public:
-        bool run() override { return false; }
+        explicit PhotoDialog(const std::function<bool()>& take) : take_(take) {}
+        bool run() override { return take_ && take_(); }
+
+    private:
+        std::function<bool()> take_;
     };
 
     std::unique_ptr<capture::CaptureDialog> fingerDialog(const capture::FingerCaptureRequest& r,
@@ -69,7 +78,7 @@ public:
     std::unique_ptr<capture::CaptureDialog> photoDialog(const capture::PhotoRequest& r, QWidget*) override
     {
         photos.push_back(r);
-        return std::make_unique<PhotoDialog>();
+        return std::make_unique<PhotoDialog>(takePhoto);
     }
 };
 
@@ -226,6 +235,30 @@ TEST_F(AppCaptureRoadTest, AreaPhotoNamesItsGroupAndTab)
     EXPECT_EQ(view.tabs, std::vector<int>{1});
     EXPECT_EQ(factory.photos[1].targetFile, QString::fromStdString((dir / "work" / "头像.bmp").string()));
     EXPECT_EQ(factory.photos[1].areaName, "采集照片");
+}
+
+TEST_F(AppCaptureRoadTest, EditsAreOfferedForSavingWhenTheRecordCannotComeBackAfterAPhoto)
+{
+    auto c = startWithRecord("3");
+    view.form[PersonKey::Name] = "赵六";
+    view.form[PersonKey::Phone] = "13900001111";
+    // The photo reaches the record, but the work folder will not take it back.
+    factory.takePhoto = [&] {
+        testing::writeBytes(recordFile("头像.bmp"), testing::scrambled(testing::greyBmp(8, 8)));
+        fs::create_directories(dir / "work" / "头像.bmp" / "in the way");
+        return true;
+    };
+    ui.messageAnswers = {MessageResult::Ok, MessageResult::Yes};
+    c->captureHeadPhoto();
+    const QStringList messages = ui.messages();
+    ASSERT_GE(messages.size(), 2) << messages.join("|").toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("档案载入工作目录失败!"))) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("档案 202401020001 的修改尚未保存，是否保存?"));
+    const PersonRecord saved =
+        readPersonFile(dir / "records" / "默认" / "202401020001 赵六" / kPersonFileName);
+    EXPECT_EQ(saved[PersonKey::Name], "赵六");
+    EXPECT_EQ(saved[PersonKey::Phone], "13900001111");
+    EXPECT_EQ(c->selectedIndex(), -1) << "still not loaded: the work folder refuses it";
 }
 
 TEST(AppCaptureAreas, NamesCaptionsAndGroups)
