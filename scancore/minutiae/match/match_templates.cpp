@@ -25,6 +25,18 @@ const char* MatchStageName(MatchStage stage) {
 
 namespace {
 
+// The second alignment test, which passes only when both records keep enough minutiae.
+bool RunSecondAlignTest(FeatureRecord& p, FeatureRecord& q, MatchTrace* trace) {
+    SecondAlignOutcome outcome = SecondAlignOutcome::NotTried;
+    bool passed = SecondAlignTest(p, q, &outcome);
+    if (passed && !(IsValidFeatureRecord(p) && IsValidFeatureRecord(q))) {
+        passed = false;
+        outcome = SecondAlignOutcome::TooFewLeft;
+    }
+    if (trace) trace->secondAlign = outcome;
+    return passed;
+}
+
 int Clamp(int v) { return std::clamp(v, 0, 1000); }
 
 // A best pair this weak (F1 x F2 x (11 - D) of 900 or less, a weight of 1.00) says nothing
@@ -83,8 +95,7 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     if (back.bestWeight <= kWeakPairWeight) return run.Return(best);
     p = p0;
     q = q0;
-    const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
-    if (trace) trace->secondAlign = second;
+    const bool second = RunSecondAlignTest(p, q, trace);
     if (second) return run.Return(std::max(best, run.Run(p, q, false).score));
     if (trace) trace->decidedBy = 1;
     return Clamp(best);
@@ -106,8 +117,7 @@ int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t*
     if (back.score >= T || back.bestWeight <= kWeakPairWeight) return run.Return(back.score);
     p = p0;
     q = q0;
-    const bool second = SecondAlignTest(p, q) && IsValidFeatureRecord(p) && IsValidFeatureRecord(q);
-    if (trace) trace->secondAlign = second;
+    const bool second = RunSecondAlignTest(p, q, trace);
     if (second) return run.Return(run.Run(p, q, false).score);
     if (trace) trace->decidedBy = 1;
     return Clamp(back.score);

@@ -23,8 +23,20 @@ int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t*
 // --- pieces, in the order a comparison uses them ---
 int CoreAlignTest(const FeatureRecord& p, const FeatureRecord& q);  // -1, 0, 1 or 2
 bool RecordsCompatible(const FeatureRecord& p, const FeatureRecord& q);
+// How the second alignment test ended, in the order its checks run.
+enum class SecondAlignOutcome {
+    NotTried,
+    NoCandidate,   // no single-minutia alignment that the anchors' neighbours confirm
+    GridsDisagree, // confirmed alignments, but none under which the grids agree
+    FewAgreeing,   // the best alignment lays too few minutiae on partners
+    TurnedTooFar,  // the best alignment turns further than the test allows
+    NothingLost,   // the records lose too few minutiae outside their common area
+    TooFewLeft,    // passed, but a record keeps too few minutiae to compare
+    Passed,
+};
+const char* SecondAlignOutcomeName(SecondAlignOutcome outcome);
 // On success p is left aligned onto q and both are cut to their common area.
-bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q);
+bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* outcome = nullptr);
 
 enum class ScoreFlavor { Template, Plain };
 
@@ -61,7 +73,7 @@ struct AttemptTrace {
 struct MatchTrace {
     int core = 0;             // the core pre-test's answer
     bool compatible = true;
-    int secondAlign = -1;     // -1 not tried, 0 failed, 1 passed
+    SecondAlignOutcome secondAlign = SecondAlignOutcome::NotTried;
     int attemptCount = 0;
     AttemptTrace attempts[3];
     int decidedBy = -1;       // the attempt whose result was returned, -1 for the pre-tests

@@ -133,10 +133,28 @@ void NearestNeighbours(const FeatureRecord& r, int anchors, std::uint8_t (*out)[
 
 }  // namespace
 
-bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
-    if (p.gridCols != q.gridCols || p.gridRows != q.gridRows) return false;
+const char* SecondAlignOutcomeName(SecondAlignOutcome outcome) {
+    switch (outcome) {
+        case SecondAlignOutcome::NotTried: return "not tried";
+        case SecondAlignOutcome::NoCandidate: return "no alignment its neighbours confirm";
+        case SecondAlignOutcome::GridsDisagree: return "grids disagree";
+        case SecondAlignOutcome::FewAgreeing: return "too few agreeing minutiae";
+        case SecondAlignOutcome::TurnedTooFar: return "turned too far";
+        case SecondAlignOutcome::NothingLost: return "nothing lost outside the common area";
+        case SecondAlignOutcome::TooFewLeft: return "too few minutiae left";
+        case SecondAlignOutcome::Passed: return "passed";
+    }
+    return "?";
+}
+
+bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* outcome) {
+    auto ended = [&](SecondAlignOutcome o) {
+        if (outcome) *outcome = o;
+        return o == SecondAlignOutcome::Passed;
+    };
+    if (p.gridCols != q.gridCols || p.gridRows != q.gridRows) return ended(SecondAlignOutcome::NoCandidate);
     const int cells = q.gridCols * q.gridRows;
-    if (cells == 0 || cells > kGridCells) return false;
+    if (cells == 0 || cells > kGridCells) return ended(SecondAlignOutcome::NoCandidate);
     int cx, cy;
     MeanPosition(p, cx, cy);
     std::uint8_t grid[kGridCells];
@@ -155,7 +173,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     };
     constexpr int kShortlist = 6;
     Candidate shortlist[kShortlist];
-    int listed = 0, candidates = 0;
+    int listed = 0, candidates = 0, screened = 0;
     const DirectionTables& tables = Tables();
     // Anchors among the minutiae the extractor ranked first: one true pair is enough.
     for (int a = 0; a < anchors && candidates < 2000; ++a) {
@@ -186,6 +204,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
                 agreeing += partners.Near(nx, ny, turned >= kTurn ? turned - kTurn : turned);
             }
             if (agreeing < kNeighboursAgreeing) continue;
+            ++screened;
             Alignment al{rot, cx, cy, 0, 0};
             int ax, ay;
             AlignPoint(al, ma.x, ma.y, ax, ay);
@@ -210,7 +229,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
             listed = std::min(listed + 1, kShortlist);
         }
     }
-    if (listed == 0) return false;
+    if (listed == 0) return ended(screened ? SecondAlignOutcome::GridsDisagree : SecondAlignOutcome::NoCandidate);
     Alignment best = shortlist[0].alignment;
     int bestAgree = -1;
     FeatureRecord moved;
@@ -224,8 +243,8 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
         }
     }
     // The minutia laid on its partner and hardly another: no alignment worth a pair match.
-    if (bestAgree < kMinAgreeing) return false;
-    if (best.rotation >= 41 && best.rotation <= 199) return false;
+    if (bestAgree < kMinAgreeing) return ended(SecondAlignOutcome::FewAgreeing);
+    if (best.rotation >= 41 && best.rotation <= 199) return ended(SecondAlignOutcome::TurnedTooFar);
     AlignGrid(p, best, grid);
     bool common[kGridCells];
     for (int i = 0; i < cells; ++i) common[i] = grid[i] < 120 && q.grid[i] < 120;
@@ -235,7 +254,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     const bool first = (p.minutiaCount <= 40 && q.minutiaCount <= 40) || lostP > 3 || lostQ > 3;
     const bool second = p.minutiaCount <= 10 || q.minutiaCount <= 10 || lostP > 2 || lostQ > 2;
     const int turn = std::min<int>(best.rotation, kTurn - best.rotation);
-    if (!(first && second) && turn <= kPairLineReach) return false;
+    if (!(first && second) && turn <= kPairLineReach) return ended(SecondAlignOutcome::NothingLost);
     // The records go on aligned and cut to their common area, so that a pair match can
     // follow without an alignment of its own.
     moved.gridCols = p.gridCols;
@@ -243,7 +262,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q) {
     KeepCommon(moved, common);
     KeepCommon(q, common);
     p = moved;
-    return true;
+    return ended(SecondAlignOutcome::Passed);
 }
 
 }  // namespace vz::fp

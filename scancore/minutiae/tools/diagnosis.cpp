@@ -70,7 +70,7 @@ double Percentile(std::vector<float> v, double share) {
 
 void PrintTrace(const MatchTrace& t) {
     std::printf("    pre-test %d%s", t.core, t.compatible ? "" : ", classes incompatible");
-    if (t.secondAlign >= 0) std::printf(", second alignment %s", t.secondAlign ? "passed" : "failed");
+    if (t.secondAlign != SecondAlignOutcome::NotTried) std::printf(", second alignment: %s", SecondAlignOutcomeName(t.secondAlign));
     std::printf(", result %d from %s\n", t.result, t.decidedBy < 0 ? "the pre-tests" : ("attempt " + std::to_string(t.decidedBy + 1)).c_str());
     for (int k = 0; k < t.attemptCount; ++k) {
         const AttemptTrace& a = t.attempts[k];
@@ -176,6 +176,8 @@ int Worst(const std::string& folder, const std::string& wanted, int count) {
     for (const Scored& s : impostor) impostorScores.push_back(s.score);
     const float threshold = impostorScores.empty() ? 1.0f : impostorScores[std::min(impostorScores.size() - 1, impostorScores.size() / 100)];
     int stages[8] = {}, pretest = 0, failedCount = 0;
+    constexpr int kOutcomes = static_cast<int>(SecondAlignOutcome::Passed) + 1;
+    int secondAlign[kOutcomes] = {};
     for (const Scored& s : genuine) {
         if (s.score > threshold) break;
         ++failedCount;
@@ -183,10 +185,14 @@ int Worst(const std::string& folder, const std::string& wanted, int count) {
         MatchTemplatesTraced(templates[s.a].tmpl.data(), templates[s.b].tmpl.data(), 1, &t);
         if (t.decidedBy < 0) ++pretest;
         else ++stages[static_cast<int>(t.attempts[t.decidedBy].stage)];
+        if (t.decidedBy >= 0) ++secondAlign[static_cast<int>(t.secondAlign)];
     }
     std::printf("%d genuine pairs at or below the impostor score %.4f (FMR 1 %%): %d by the pre-tests", failedCount, threshold, pretest);
     for (int k = 0; k < 8; ++k)
         if (stages[k]) std::printf(", %d by %s", stages[k], MatchStageName(static_cast<MatchStage>(k)));
+    std::printf("\nsecond alignment test of those the attempts decided:");
+    for (int k = 0; k < kOutcomes; ++k)
+        if (secondAlign[k]) std::printf(" %d %s;", secondAlign[k], SecondAlignOutcomeName(static_cast<SecondAlignOutcome>(k)));
     std::printf("\n");
     return 0;
 }
