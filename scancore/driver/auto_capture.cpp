@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <new>
 
@@ -22,6 +23,12 @@ constexpr int kSettleMs = 500;  // timed capture: ends this long after the finge
 // Between two grabs of its own the capture lets go of the frame lock this long, so the
 // host's calls get their turn; a cancel ends the pause at once.
 constexpr auto kGrabPause = std::chrono::milliseconds(1);
+
+// The caller reads the score from its own thread while the capture runs.
+void publishScore(int* target, int score) {
+    if (target)
+        std::atomic_ref<int>(*target).store(score, std::memory_order_relaxed);
+}
 
 // The session counts the capture from its start to its end, so Close can wait for it.
 struct ActiveCapture {
@@ -126,8 +133,7 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
         BlockBox box;
         int darkest = 255;
         const int score = fingerQualityWithBox(height, width, frame.data(), &box, &darkest);
-        if (live)
-            *live = score;
+        publishScore(live, score);
         if (score < d.qualityThreshold) {
             if (track.counted) {
                 result.code = LIVESCAN_SUCCESS;
@@ -178,8 +184,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCapture(int ch, const char* fileName, in
     if (mode != 1)
         return fail(LIVESCAN_ERROR_NOT_IMPLEMENTED);
     AutoCaptureResult r = runAutoCapture(ch, -1, quality);
-    if (quality)
-        *quality = r.quality;
+    publishScore(quality, r.quality);
     if (r.code != LIVESCAN_SUCCESS)
         return fail(r.code);
     std::vector<std::uint8_t> file(bitmapFileBytes(r.width, r.height));
@@ -194,8 +199,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_AutoBeginCaptureMem(int ch, unsigned char* bitmap
     if (!bitmap)
         return fail(LIVESCAN_ERROR_PARAMETER);
     AutoCaptureResult r = runAutoCapture(ch, -1, quality);
-    if (quality)
-        *quality = r.quality;
+    publishScore(quality, r.quality);
     if (r.code != LIVESCAN_SUCCESS)
         return fail(r.code);
     fillBitmap(r, bitmap);
