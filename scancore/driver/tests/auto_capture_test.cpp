@@ -62,6 +62,27 @@ int centreMean(const std::vector<unsigned char>& bmp) {
     return static_cast<int>(sum / 10000);
 }
 
+// Waits a bounded time until the running capture has given `quality` a score of `least`
+// or more: then it has begun, and a cancel reaches it.
+bool scoredAtLeast(int& quality, int least) {
+    for (int i = 0; i < 1000; ++i) {
+        if (std::atomic_ref<int>(quality).load() >= least)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Waits a bounded time for the session to reach `state`.
+bool reaches(scancore::SessionState state) {
+    for (int i = 0; i < 500; ++i) {
+        if (scancore::session().state() == state)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class AutoCapture : public SimTest {
 protected:
     void SetUp() override {
@@ -115,8 +136,9 @@ TEST_F(AutoCapture, ThresholdTimeOutAndCancel) {
     ASSERT_EQ(LIVESCAN_SetCaptureQuality(150), 1);  // capped at 99
     int quality = -1;
     auto probe = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCaptureMem(0, bmp.data(), &quality); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool scored = scoredAtLeast(quality, 1);
     LIVESCAN_CancelAutoCapture(0);
+    ASSERT_TRUE(scored) << "the small finger scores";
     ASSERT_EQ(probe.get(), LIVESCAN_ERROR_AUTO_CANCELLED);
     const int score = quality;
     ASSERT_GT(score, 0);
@@ -130,11 +152,12 @@ TEST_F(AutoCapture, ThresholdTimeOutAndCancel) {
     showPicture(blankPicture());
     quality = -1;
     auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCaptureMem(0, bmp.data(), &quality); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const bool blankScored = scoredAtLeast(quality, 0);
     EXPECT_EQ(LIVESCAN_CancelAutoGetFPBmpData(0), 1);
+    ASSERT_TRUE(blankScored) << "each frame's score reaches the caller";
     ASSERT_EQ(capture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(capture.get(), LIVESCAN_ERROR_AUTO_CANCELLED);
-    EXPECT_GE(quality, 0) << "each frame's score reaches the caller";
+    EXPECT_GE(quality, 0);
     EXPECT_LT(quality, 50);
 }
 
@@ -147,6 +170,10 @@ TEST_F(AutoCapture, LiftedFingerEndsTheCaptureWithItsBestFrame) {
     std::remove(file.c_str());
     int quality = 0;
     auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCapture(0, file.c_str(), 1, &quality); });
+    if (!scoredAtLeast(quality, 50)) {
+        LIVESCAN_CancelAutoCapture(0);
+        FAIL() << "the finger is never counted";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(capture.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
         << "a finger that stays keeps the capture going";
@@ -162,8 +189,12 @@ TEST_F(AutoCapture, LiftedFingerEndsTheCaptureWithItsBestFrame) {
     std::remove(file.c_str());
 
     showPicture(finger_);
+    quality = 0;
     capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCapture(0, "/nonexistent-folder/x.bmp", 1, &quality); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!scoredAtLeast(quality, 50)) {
+        LIVESCAN_CancelAutoCapture(0);
+        FAIL() << "the finger is never counted";
+    }
     showPicture(blankPicture());
     ASSERT_EQ(capture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(capture.get(), LIVESCAN_ERROR_DEVICE_DENIED) << "file not written";
@@ -183,12 +214,12 @@ TEST_F(AutoCapture, ClosingTheDeviceEndsARunningCapture) {
     showPicture(blankPicture());
     std::vector<unsigned char> bmp(kBitmapBytes);
     auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCaptureMem(0, bmp.data(), nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(reaches(scancore::SessionState::AutoCapturing));
     EXPECT_EQ(LIVESCAN_Close(), 1);
-    EXPECT_EQ(capture.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
-        << "Close returns only after the capture has let go of the device";
+    EXPECT_FALSE(scansim::streaming()) << "Close returns only after the capture has let go of the device";
+    // The call itself returns a moment after it let go.
+    ASSERT_EQ(capture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(capture.get(), LIVESCAN_ERROR_AUTO_CANCELLED);
-    EXPECT_FALSE(scansim::streaming());
 }
 
 TEST_F(AutoCapture, TakesPreviewFramesAndOutlivesThePreview) {
@@ -204,7 +235,10 @@ TEST_F(AutoCapture, TakesPreviewFramesAndOutlivesThePreview) {
 
     int quality = 0;
     auto capture = std::async(std::launch::async, [&] { return LIVESCAN_AutoBeginCaptureMem(0, bmp.data(), &quality); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!scoredAtLeast(quality, 50)) {
+        LIVESCAN_CancelAutoCapture(0);
+        FAIL() << "the finger is never counted";
+    }
     ASSERT_EQ(LIVESCAN_CancelSetVideoWindow(0), 1);  // the capture goes on grabbing for itself
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(capture.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
@@ -212,16 +246,6 @@ TEST_F(AutoCapture, TakesPreviewFramesAndOutlivesThePreview) {
     ASSERT_EQ(capture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(capture.get(), 1);
     EXPECT_LT(centreMean(bmp), 200);
-}
-
-// Waits a bounded time for the session to reach `state`.
-static bool reaches(scancore::SessionState state) {
-    for (int i = 0; i < 500; ++i) {
-        if (scancore::session().state() == state)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 TEST_F(AutoCapture, SessionStatesFollowCaptureAutomaticCaptureAndThePreview) {
