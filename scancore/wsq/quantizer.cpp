@@ -26,7 +26,7 @@ std::array<double, kSubbands> subbandVariances(std::span<const float> plane, int
                                                const Layout& layout) {
     std::array<double, kSubbands> var{};
     for (int k = 0; k < kCodedSubbands; ++k) {
-        const Rect& b = layout.band[k];
+        const Region& b = layout.band[k];
         // The central part keeps the blank margins of a print out of the estimate.
         const int x0 = b.x + b.w / 8, nx = 3 * b.w / 4;
         const int y0 = b.y + 9 * b.h / 32, ny = 7 * b.h / 16;
@@ -88,7 +88,7 @@ QuantTable binWidths(const std::array<double, kSubbands>& variance, double bitra
 void widenToFit(QuantTable& t, std::span<const float> plane, int width, const Layout& layout) {
     for (int k = 0; k < kCodedSubbands; ++k) {
         if (t.q[k] <= 0) continue;
-        const Rect& b = layout.band[k];
+        const Region& b = layout.band[k];
         float largest = 0;
         for (int y = b.y; y < b.y + b.h; ++y) {
             const float* row = plane.data() + static_cast<std::size_t>(y) * width + b.x;
@@ -143,7 +143,7 @@ std::vector<Symbol> quantizeBlock(std::span<const float> plane, int width, const
     std::vector<int> p;
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
         if (t.q[k] <= 0) continue;
-        const Rect& b = layout.band[k];
+        const Region& b = layout.band[k];
         p.resize(b.w);
         for (int y = b.y; y < b.y + b.h; ++y) {
             quantizeRow(plane.data() + static_cast<std::size_t>(y) * width + b.x, b.w, 1 / t.q[k],
@@ -199,7 +199,7 @@ void BlockDequantizer::enterRow() {
         leftInRow_ = 0;
         return;
     }
-    const Rect& b = layout_.band[band_];
+    const Region& b = layout_.band[band_];
     at_ = plane_.data() + static_cast<std::size_t>(b.y + y_) * width_ + b.x + x_;
     leftInRow_ = static_cast<std::size_t>(b.w - x_);
 }
@@ -209,7 +209,7 @@ void BlockDequantizer::advance(std::size_t n) {
     // put() moves at_ along a row without keeping x_ up to date.
     if (band_ < end_) x_ = layout_.band[band_].w - static_cast<int>(leftInRow_);
     while (n > 0) {
-        const Rect& b = layout_.band[band_];
+        const Region& b = layout_.band[band_];
         const std::size_t leftInRow = static_cast<std::size_t>(b.w - x_);
         if (n < leftInRow) {
             x_ += static_cast<int>(n);

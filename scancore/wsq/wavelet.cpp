@@ -26,24 +26,24 @@ public:
 
     // Splits r; children come back top-left, top-right, bottom-left, bottom-right.
     // Each split is listed before those of its children.
-    std::array<Rect, 4> split(const Rect& r, bool invX, bool invY, bool transformed = true) {
+    std::array<Region, 4> split(const Region& r, bool invX, bool invY, bool transformed = true) {
         if (transformed) l_.splits.push_back({r, invX, invY});
         const int lowW = (r.w + 1) / 2, highW = r.w / 2;
         const int lowH = (r.h + 1) / 2, highH = r.h / 2;
         const int leftW = invX ? highW : lowW, topH = invY ? highH : lowH;
-        return {Rect{r.x, r.y, leftW, topH}, Rect{r.x + leftW, r.y, r.w - leftW, topH},
-                Rect{r.x, r.y + topH, leftW, r.h - topH},
-                Rect{r.x + leftW, r.y + topH, r.w - leftW, r.h - topH}};
+        return {Region{r.x, r.y, leftW, topH}, Region{r.x + leftW, r.y, r.w - leftW, topH},
+                Region{r.x, r.y + topH, leftW, r.h - topH},
+                Region{r.x + leftW, r.y + topH, r.w - leftW, r.h - topH}};
     }
     // Children on the right (bottom) are inverted in x (y); see Split.
     static bool invX(int child) { return child & 1; }
     static bool invY(int child) { return child & 2; }
 
-    void band(int k, const Rect& r) { l_.band[k] = r; }
+    void band(int k, const Region& r) { l_.band[k] = r; }
 
     // Two levels of splitting into 16 subbands numbered from `first`,
     // grouped by the four intermediate regions.
-    void sixteen(const Rect& r, bool ix, bool iy, int first) {
+    void sixteen(const Region& r, bool ix, bool iy, int first) {
         const auto mid = split(r, ix, iy);
         for (int c = 0; c < 4; ++c) {
             const auto leaf = split(mid[c], invX(c), invY(c));
@@ -425,7 +425,7 @@ struct Scratch {
 // One region of the plane, filtered along its rows or its columns.
 class RegionFilter {
 public:
-    RegionFilter(std::span<float> plane, int width, const Rect& r, const Kernel& k, Scratch& s)
+    RegionFilter(std::span<float> plane, int width, const Region& r, const Kernel& k, Scratch& s)
         : plane_(plane), width_(width), r_(r), k_(k), s_(s) {}
 
     void rows(bool inverted, bool forward) {
@@ -459,7 +459,7 @@ private:
 
     std::span<float> plane_;
     int width_;
-    Rect r_;
+    Region r_;
     const Kernel& k_;
     Scratch& s_;
 };

@@ -17,7 +17,8 @@ struct Filters {
 const Filters& standardFilters();
 constexpr unsigned kMaxFilterLength = 15;
 
-struct Rect {
+// A region of the coefficient plane by its origin and size.
+struct Region {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
@@ -25,7 +26,7 @@ struct Rect {
 // its sibling came from a highpass channel: its lowpass half is stored after
 // its highpass half so the subbands stay in frequency order.
 struct Split {
-    Rect r;
+    Region r;
     bool invertX = false;
     bool invertY = false;
 };
@@ -37,7 +38,7 @@ constexpr int kBlocks = 3;
 constexpr std::array<int, kBlocks + 1> kBlockStart = {0, 19, 52, 60};
 
 struct Layout {
-    std::array<Rect, kSubbands> band;
+    std::array<Region, kSubbands> band;
     std::vector<Split> splits;  // parents before children
 };
 Layout makeLayout(int width, int height);

@@ -17,7 +17,7 @@ std::vector<int> plainQuantize(const std::vector<float>& plane, int width, const
     std::vector<int> out;
     for (int k = kBlockStart[block]; k < kBlockStart[block + 1]; ++k) {
         if (t.q[k] <= 0) continue;
-        const Rect& b = l.band[k];
+        const Region& b = l.band[k];
         for (int y = b.y; y < b.y + b.h; ++y)
             for (int x = b.x; x < b.x + b.w; ++x) {
                 const double a = plane[static_cast<std::size_t>(y) * width + x];

@@ -21,7 +21,7 @@ TEST(WsqWavelet, SubbandsTileTheImage) {
         const Layout l = makeLayout(s.w, s.h);
         std::vector<int> owner(static_cast<std::size_t>(s.w) * s.h, -1);
         for (int k = 0; k < kSubbands; ++k) {
-            const Rect& b = l.band[k];
+            const Region& b = l.band[k];
             ASSERT_GE(b.w, 0);
             ASSERT_GE(b.h, 0);
             for (int y = b.y; y < b.y + b.h; ++y)
@@ -68,7 +68,7 @@ TEST(WsqWavelet, ConstantImageHasOnlyALowpassResponse) {
     const Layout l = makeLayout(w, h);
     decompose(plane, w, l, standardFilters());
     for (int k = 1; k < kSubbands; ++k) {
-        const Rect& b = l.band[k];
+        const Region& b = l.band[k];
         for (int y = b.y; y < b.y + b.h; ++y)
             for (int x = b.x; x < b.x + b.w; ++x)
                 ASSERT_NEAR(plane[y * w + x], 0.0f, 1e-3) << "subband " << k;
