@@ -108,9 +108,10 @@ private:
 // For each minutia, its nearest others (at least 8 pixels away): laid on a partner, a true
 // alignment lays most of these on theirs too.
 constexpr int kNeighbours = 4;
-void NearestNeighbours(const FeatureRecord& r, int anchors, std::uint8_t (*out)[kNeighbours], int* counts) {
+void NearestNeighbours(const FeatureRecord& r, const int* anchor, int anchors, std::uint8_t (*out)[kNeighbours], int* counts) {
     const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
-    for (int a = 0; a < anchors; ++a) {
+    for (int slot = 0; slot < anchors; ++slot) {
+        const int a = anchor[slot];
         int best[kNeighbours], d2[kNeighbours], found = 0;
         for (int b = 0; b < n; ++b) {
             const int dx = r.minutiae[b].x - r.minutiae[a].x, dy = r.minutiae[b].y - r.minutiae[a].y, d = dx * dx + dy * dy;
@@ -126,9 +127,20 @@ void NearestNeighbours(const FeatureRecord& r, int anchors, std::uint8_t (*out)[
             best[at] = b;
             d2[at] = d;
         }
-        for (int k = 0; k < found; ++k) out[a][k] = static_cast<std::uint8_t>(best[k]);
-        counts[a] = found;
+        for (int k = 0; k < found; ++k) out[slot][k] = static_cast<std::uint8_t>(best[k]);
+        counts[slot] = found;
     }
+}
+
+// The record's minutiae, best quality first, ties in record order. The record's own order
+// runs out from its singular points, which another scale or a turn can move or lose, and
+// the anchors must be minutiae both prints are likely to show.
+void ByQuality(const FeatureRecord& r, int* order) {
+    const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+    int start[257] = {};
+    for (int i = 0; i < n; ++i) ++start[256 - r.minutiae[i].quality];
+    for (int k = 0; k < 256; ++k) start[k + 1] += start[k];
+    for (int i = 0; i < n; ++i) order[start[255 - r.minutiae[i].quality]++] = i;
 }
 
 }  // namespace
@@ -164,7 +176,10 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
     std::uint8_t neighbours[kMaxMinutiae][kNeighbours];
     int neighbourCount[kMaxMinutiae] = {};
     const int anchors = std::min<int>(p.minutiaCount, kAnchors), anchorsQ = std::min<int>(q.minutiaCount, kAnchors);
-    NearestNeighbours(p, anchors, neighbours, neighbourCount);
+    int anchorP[kMaxMinutiae], anchorQ[kMaxMinutiae];
+    ByQuality(p, anchorP);
+    ByQuality(q, anchorQ);
+    NearestNeighbours(p, anchorP, anchors, neighbours, neighbourCount);
     // The candidates of the most similar grids; of those, the one under which most
     // minutiae agree is the alignment (the grids alone tell a shift along the ridges badly).
     struct Candidate {
@@ -175,9 +190,9 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
     Candidate shortlist[kShortlist];
     int listed = 0, candidates = 0, screened = 0;
     const DirectionTables& tables = Tables();
-    // Anchors among the minutiae the extractor ranked first: one true pair is enough.
+    // Anchors among the best minutiae of each record: one true pair is enough.
     for (int a = 0; a < anchors && candidates < 2000; ++a) {
-        const MinutiaRecord& ma = p.minutiae[a];
+        const MinutiaRecord& ma = p.minutiae[anchorP[a]];
         // The neighbours as offsets from the anchor: laid on b, a neighbour lands at b
         // plus its turned offset.
         int offsetX[kNeighbours], offsetY[kNeighbours], angle[kNeighbours];
@@ -188,7 +203,7 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
             angle[k] = m.angle;
         }
         for (int b = 0; b < anchorsQ && candidates < 2000; ++b) {
-            const MinutiaRecord& mb = q.minutiae[b];
+            const MinutiaRecord& mb = q.minutiae[anchorQ[b]];
             if (std::abs(ma.orientationSpread - mb.orientationSpread) > 10) continue;
             const int turn = mb.angle - ma.angle;  // angles are below 240
             const int rot = turn < 0 ? turn + kTurn : turn;

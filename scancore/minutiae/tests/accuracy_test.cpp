@@ -50,15 +50,15 @@ double ShareBelow(const std::vector<float>& v, float t) {
 const std::map<std::string, double> kEqualErrorBound = {
     {"fvc2002-db1b", 3.2},              // 2.50 measured
     {"fvc2002-db1b/scaled-0.88", 4.0},  // 3.21 measured
-    {"fvc2002-db1b/scaled-1.14", 4.7},  // 3.93 measured
+    {"fvc2002-db1b/scaled-1.14", 4.3},  // 3.57 measured
     {"fvc2002-db1b/turned+25", 3.9},    // 3.21 measured
-    {"fvc2002-db1b/turned-25", 4.6},    // 3.93 measured
+    {"fvc2002-db1b/turned-25", 4.3},    // 3.57 measured
     {"fvc2002-db1b/cropped-2/3", 15.7}, // 15.00 measured
-    {"fvc2004-db3b", 3.2},              // 2.50 measured
+    {"fvc2004-db3b", 2.5},              // 1.79 measured
     {"fvc2004-db3b/scaled-0.88", 3.6},  // 2.86 measured
-    {"fvc2004-db3b/scaled-1.14", 4.0},  // 3.21 measured
-    {"fvc2004-db3b/turned+25", 3.1},    // 2.33 measured
-    {"fvc2004-db3b/turned-25", 3.3},    // 2.60 measured
+    {"fvc2004-db3b/scaled-1.14", 3.8},  // 3.06 measured
+    {"fvc2004-db3b/turned+25", 2.5},    // 1.81 measured
+    {"fvc2004-db3b/turned-25", 3.2},    // 2.50 measured
     {"fvc2004-db3b/cropped-2/3", 5.0},  // 4.29 measured
 };
 

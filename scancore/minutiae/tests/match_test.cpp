@@ -107,6 +107,48 @@ TEST(MinutiaeMatch, TurnedFarWithoutCoresStillMatches) {
     }
 }
 
+// The template with `count` poor minutiae of its own put first, where the extractor puts
+// the ones around the singular points, and the best 30 of its own after them.
+Bytes WithPoorMinutiaeFirst(Bytes t, unsigned seed, int count) {
+    FeatureRecord r;
+    EXPECT_TRUE(DecodeTemplate(t.data(), r));
+    std::mt19937 rng(seed);
+    std::vector<MinutiaRecord> list;
+    while (static_cast<int>(list.size()) < count) {
+        const int x = 40 + rng() % 320, y = 40 + rng() % 320;
+        const int cell = (y / 16) * r.gridCols + x / 16;
+        if (r.grid[cell] >= 120) continue;  // inside the print, where the prints overlap
+        list.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::uint8_t>(rng() % 240),
+                        static_cast<std::uint8_t>(rng() % 40), 1, static_cast<std::uint8_t>(rng() & 1)});
+    }
+    for (int i = 0; i < r.minutiaCount && i < 30; ++i) list.push_back(r.minutiae[i]);
+    r.minutiaCount = static_cast<std::uint8_t>(list.size());
+    std::copy(list.begin(), list.end(), r.minutiae);
+    EncodeTemplate(r, t.data());
+    return t;
+}
+
+// Turned beyond the pair comparison's reach, but the first minutiae of either record are
+// ones the other does not show: the single-minutia alignment has to anchor on the good
+// ones wherever the record lists them.
+TEST(MinutiaeMatchPieces, SecondAlignmentAnchorsOnTheBestMinutiae) {
+    const PrintLayout base = Finger(11);
+    const Bytes reference = WithPoorMinutiaeFirst(Reduced(TemplateOf(base), 0), 5, 20);
+    for (double rotation : {30.0, -35.0}) {
+        PrintLayout copy = base;
+        copy.rotation = rotation;
+        copy.seed = 77;
+        const Bytes probe = WithPoorMinutiaeFirst(Reduced(TemplateOf(copy), 0), 6, 20);
+        FeatureRecord p, q;
+        ASSERT_TRUE(DecodeTemplate(probe.data(), p));
+        ASSERT_TRUE(DecodeTemplate(reference.data(), q));
+        SecondAlignOutcome outcome = SecondAlignOutcome::NotTried;
+        EXPECT_TRUE(SecondAlignTest(p, q, &outcome)) << rotation << ": " << SecondAlignOutcomeName(outcome);
+        // The alignment found lays the turned print's own minutiae on their partners.
+        EXPECT_GE(AgreeingMinutiae(p, q, 12, 12, false), 10) << rotation;
+    }
+}
+
 // A print showing little of the finger: too little overlap for the grid measure, yet the
 // flow where the two do overlap agrees and so do the minutiae there.
 TEST(MinutiaeMatch, SmallOverlapStillMatches) {
