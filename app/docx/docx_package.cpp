@@ -1,15 +1,11 @@
 #include "app/docx/docx_package.h"
 
 #include "net/zip/zip_writer.h"
-#include "platform/atomic_file.h"
 
 #include <zip.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -188,49 +184,32 @@ bool DocxPackage::save(const fs::path& file, std::string* detail) const
         setDetail(detail, std::string("temporary folder: ") + std::strerror(errno));
         return false;
     }
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        setDetail(detail, std::strerror(errno));
+    // The writer keeps the bytes beside `file` and gives them its name only when
+    // the whole archive is on disk; an abandoned archive leaves `file` as it was.
+    ZipHandle* zip = ZipCreate(file.string());
+    if (!zip) {
+        setDetail(detail, "cannot create " + file.string());
         return false;
     }
-    // mkstemp makes the file 0600; a saved report is the user's document and follows the umask.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    std::error_code ec;
-    auto discard = [&](std::string text) {
-        fs::remove(temporary, ec);
+    auto abandon = [&](std::string text) {
+        ZipAbandon(zip);
         setDetail(detail, std::move(text));
         return false;
     };
-
-    ZipHandle* zip = ZipCreate(temporary);
-    if (!zip)
-        return discard("cannot create " + temporary);
-    std::uint32_t result = kZipOk;
-    for (std::size_t i = 0; i < parts_.size() && result == kZipOk; ++i) {
+    std::error_code ec;
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
         const fs::path source = staging.path() / std::to_string(i);
-        if (!writeFile(source, parts_[i].bytes)) {
-            result = kZipWriteFailed;
-            break;
-        }
-        result = ZipAddFile(zip, parts_[i].name, source.string());
+        if (!writeFile(source, parts_[i].bytes))
+            return abandon("cannot stage " + parts_[i].name + ": " + std::strerror(errno));
+        const std::uint32_t added = ZipAddFile(zip, parts_[i].name, source.string());
         fs::remove(source, ec);
+        if (added != kZipOk)
+            return abandon("zip error " + std::to_string(added) + " at " + parts_[i].name);
     }
-    const std::uint32_t closed = ZipClose(zip);
-    if (result != kZipOk || closed != kZipOk)
-        return discard("zip error " + std::to_string(result != kZipOk ? result : closed));
-    // The zip writer wants a path, not a descriptor: the archive is flushed once it
-    // is closed, before it takes the report's name, and the folder after.
-    if (!flushToDisk(temporary))
-        return discard("cannot write " + temporary + ": " + std::strerror(errno));
-    fs::rename(temporary, file, ec);
-    if (ec)
-        return discard(ec.message());
-    flushToDisk(folder);
+    if (const std::uint32_t closed = ZipClose(zip); closed != kZipOk) {
+        setDetail(detail, "zip error " + std::to_string(closed) + " writing " + file.string());
+        return false;
+    }
     return true;
 }
 

@@ -44,8 +44,8 @@ public:
     void setPart(const std::string& name, std::string bytes);
     const std::vector<PackagePart>& parts() const { return parts_; }
 
-    // Writes the package to a temporary name beside `file`, then renames it over
-    // `file`. On failure `file` is as it was and no temporary file remains.
+    // Writes the package; `file` takes it only once it is whole and on disk. On
+    // failure `file` is as it was and no temporary file remains.
     bool save(const std::filesystem::path& file, std::string* detail = nullptr) const;
 
 private:

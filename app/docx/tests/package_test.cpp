@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -22,6 +24,23 @@ namespace {
 void writeBytes(const fs::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Bytes that do not deflate: what the archive holds of them is as large.
+std::string noise(std::size_t size, std::uint32_t seed)
+{
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -103,37 +122,76 @@ TEST(DocxPackage, AFailedSaveLeavesTheTargetAsItWasAndNoTemporaryFile)
     EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "no" / "report.docx", &detail));
 }
 
-// Writes that fail past 40 KB, as on a disk that fills during the save: the save
-// says so and the report saved before stays whole, alone in its folder.
+// A save that fails part-way, on a disk that fills during it (files limited to
+// `fileLimit` bytes), killed there, or refused by the archive at its last part:
+// the report saved before stays byte for byte and nothing takes its name.
 TEST(DocxPackage, ASaveOnAFullDiskKeepsTheOldReport)
 {
-    ScratchFolder folder;
-    const fs::path report = folder / "report.docx";
-    ASSERT_TRUE(minimalPackage(documentXml(paragraph("old"))).save(report));
-    std::ifstream in(report, std::ios::binary);
-    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    DocxPackage bigger = minimalPackage(documentXml(paragraph("new")));
-    std::string noise(200 * 1024, '\0');
-    std::uint32_t x = 12345;
-    for (char& c : noise) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);  // does not deflate below the limit
+    enum class Ends { Refused, Killed };
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> extraParts;
+        rlim_t fileLimit;
+        Ends ends;
+    } cases[] = {
+        {"one part beyond the space left", {{"word/media/image1.bin", noise(200 * 1024, 1)}}, 40 * 1024, Ends::Refused},
+        {"every part within the space left, the archive beyond it",
+         {{"word/media/image1.bin", noise(30 * 1024, 1)},
+          {"word/media/image2.bin", noise(30 * 1024, 2)},
+          {"word/media/image3.bin", noise(30 * 1024, 3)},
+          {"word/media/image4.bin", noise(30 * 1024, 4)}},
+         100 * 1024,
+         Ends::Refused},
+        {"killed as the disk fills",
+         {{"word/media/image1.bin", noise(60 * 1024, 1)}, {"word/media/image2.bin", noise(60 * 1024, 2)}},
+         100 * 1024,
+         Ends::Killed},
+        {"a last part the archive refuses",
+         {{"word/media/image1.bin", noise(30 * 1024, 1)}, {"../outside.xml", "<a/>"}},
+         RLIM_INFINITY,
+         Ends::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder, staging;
+        const fs::path report = folder / "report.docx";
+        ASSERT_TRUE(minimalPackage(documentXml(paragraph("old"))).save(report));
+        const std::string old = readBytes(report);
+        DocxPackage bigger = minimalPackage(documentXml(paragraph("new")));
+        for (const auto& [name, bytes] : c.extraParts)
+            bigger.setPart(name, bytes);
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A killed save cannot clear its staged parts: they stay in the test's folder.
+            ::setenv("TMPDIR", staging.path().c_str(), 1);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            if (c.ends == Ends::Refused)
+                ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.fileLimit, c.fileLimit};
+            std::string detail;
+            const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !bigger.save(report, &detail) &&
+                                 !detail.empty();
+            ::_exit(refused ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.ends == Ends::Killed)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(readBytes(report), old);
+        PackageError error = PackageError::None;
+        EXPECT_TRUE(DocxPackage::open(report, &error)) << static_cast<int>(error);
+        if (c.ends == Ends::Refused) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        }
+
+        // The next save takes the name, and no leftover of a killed one stays beside it.
+        ASSERT_TRUE(minimalPackage(documentXml(paragraph("next"))).save(report));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     }
-    bigger.setPart("word/media/image1.bin", noise);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{40 * 1024, 40 * 1024};
-        std::string detail;
-        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !bigger.save(report, &detail) && !detail.empty();
-        ::_exit(refused ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::ifstream after(report, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(DocxPackage, AnOversizedPartIsRefusedBeforeItIsInflated)
