@@ -124,7 +124,7 @@ TEST_F(ReportSessionTest, AnExistingReportIsReplacedOnlyAfterYes)
     ui.pathAnswers = {qpath(record / "report.docx")};
     ui.messageAnswers = {vz::MessageResult::No};
     EXPECT_FALSE(session.makeReport(nullptr, 4));
-    EXPECT_EQ(ui.messages(), QStringList{QStringLiteral("文件已经存在是否覆盖?")});
+    ASSERT_EQ(ui.messages(), QStringList{QStringLiteral("文件已经存在是否覆盖?")});
     EXPECT_EQ(ui.calls.back().caption, QStringLiteral("警告"));
     EXPECT_EQ(ui.calls.back().buttons, vz::MessageButtons::YesNo);
     EXPECT_EQ(readText(record / "report.docx"), "the operator's own file");
@@ -146,7 +146,9 @@ TEST_F(ReportSessionTest, ANameWithoutExtensionGetsDocx)
     EXPECT_TRUE(session.makeReport(nullptr, 4));
     EXPECT_TRUE(fs::exists(record / "张三的报告.docx"));
     EXPECT_TRUE(ui.messages().isEmpty()) << ui.messages().join("|").toStdString();
-    EXPECT_TRUE(ui.callsOf(UiCall::Kind::SaveFile)[0].text.endsWith(QStringLiteral("/张三.docx")));
+    const auto saves = ui.callsOf(UiCall::Kind::SaveFile);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_TRUE(saves[0].text.endsWith(QStringLiteral("/张三.docx"))) << saves[0].text.toStdString();
 }
 
 namespace {
