@@ -130,7 +130,7 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
             }
         }
 
-        BlockBox box;
+        vz::Rect box;  // in blocks, right and bottom outside
         int darkest = 255;
         const int score = fingerQualityWithBox(height, width, frame.data(), &box, &darkest);
         publishScore(live, score);
@@ -143,8 +143,9 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
             continue;
         }
         const bool firstCount = !track.counted;
+        const int boxWidth = vz::halfopen::width(box), boxHeight = vz::halfopen::height(box);
         bool lifted = false;
-        if (track.see(box.width() * box.height(), darkest, nowMs, lifted)) {
+        if (track.see(boxWidth * boxHeight, darkest, nowMs, lifted)) {
             result.frame.swap(frame);
             frame.resize(result.frame.size());
             result.quality = score;
@@ -153,7 +154,7 @@ AutoCaptureResult runAutoCapture(int ch, int timeoutMs, int* live) {
             result.code = LIVESCAN_SUCCESS;
             return result;
         }
-        if (timeoutMs >= 0 && ((firstCount && box.height() > 41 && box.width() > 23) ||
+        if (timeoutMs >= 0 && ((firstCount && boxHeight > 41 && boxWidth > 23) ||
                                (!firstCount && nowMs - track.grewAtMs >= kSettleMs))) {
             result.code = LIVESCAN_SUCCESS;
             return result;

@@ -283,13 +283,13 @@ VZ_EXPORT int VZ_CALL LIVESCAN_SetCaptWindow(int ch, int x, int y, int width, in
     vz::LockGuard guard(d.frameWorkLock);
     if (!ensure(d.windowBuffer, kWindowBufferBytes))
         return fail(LIVESCAN_ERROR_MEMORY);
-    d.captureWindow = Rect{x, y, width, height};
+    d.captureWindow = CaptureWindow{x, y, width, height};
     d.changed();
     return LIVESCAN_SUCCESS;
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_GetCaptWindow(int ch, int* x, int* y, int* width, int* height) {
-    const Rect w = session().captureWindow;
+    const CaptureWindow w = session().captureWindow;
     if (x) *x = w.x;
     if (y) *y = w.y;
     if (width) *width = w.width;

@@ -98,7 +98,7 @@ public:
     std::atomic<int> currentChannel{-1};
 
     // Capture geometry.
-    Rect captureWindow{0, 0, 640, 640};
+    CaptureWindow captureWindow{0, 0, 640, 640};
     std::atomic<FrameSize> outputSize{FrameSize{}};
     std::atomic<FrameSize> engineSize{FrameSize{}};
 
@@ -144,7 +144,6 @@ public:
     PreviewState preview;
     LIVESCAN_BeginVideoProc beginVideo = nullptr;
     LIVESCAN_EndVideoProc endVideo = nullptr;
-    Rect autoCaptureRect{};
 
 private:
     std::atomic<bool> open_{false};

@@ -88,14 +88,14 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
         return;
     }
 
-    BlockBox box = fingerBox(map);
+    vz::Rect box = fingerBox(map);  // in blocks, right and bottom outside
     auto rowCount = [&](int row) {
         int n = 0;
         for (int x = 0; x < map.columns; ++x)
             n += map.at(x, row) > 0;
         return n;
     };
-    if ((box.width() < 61 || (rowCount(0) <= 30 && rowCount(69) <= 30)) && level > 253) {
+    if ((vz::halfopen::width(box) < 61 || (rowCount(0) <= 30 && rowCount(69) <= 30)) && level > 253) {
         // A bright frame with strong banding across its centre is left as it is.
         int lo = 1 << 30, hi = 0;
         const int cx = width / 2 - 50, cy = height / 2 - 50;
@@ -117,7 +117,7 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
         int changed = 0;
         for (std::size_t i = 0; i < map.cells.size(); ++i)
             changed += (map.cells[i] > 0) != (previous_.cells[i] > 0);
-        if (changed < 2 * (box.height() + box.width()) || changed < a.foreground / 6) {
+        if (changed < 2 * (vz::halfopen::height(box) + vz::halfopen::width(box)) || changed < a.foreground / 6) {
             for (std::size_t i = 0; i < map.cells.size(); ++i)
                 if (map.cells[i] <= 0 && previous_.cells[i] > 0)
                     map.cells[i] = previous_.cells[i];
@@ -125,7 +125,7 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
         }
     }
     previous_ = map;
-    if (box.empty())
+    if (vz::halfopen::isEmpty(box))
         return;
 
     const int px0 = box.left * kBlock, py0 = box.top * kBlock;
@@ -143,7 +143,7 @@ void FingerFilter::run(std::uint8_t* image, int width, int height, int level, Bl
     }
 }
 
-FingerFilter::FingerMask FingerFilter::buildMask(const BlockMap& map, const BlockBox& box, int px0, int py0,
+FingerFilter::FingerMask FingerFilter::buildMask(const BlockMap& map, const vz::Rect& box, int px0, int py0,
                                                  int px1, int py1) {
     FingerMask mask{px1 - px0, py1 - py0, px1 - px0 + 2, nullptr};
     mask_.assign(static_cast<std::size_t>(mask.stride) * (mask.height + 2), 0);

@@ -26,7 +26,7 @@ private:
     };
     // The box's finger blocks, and the corners of background blocks that finger
     // neighbours cut off so that the outline follows the block diagonals.
-    FingerMask buildMask(const BlockMap& map, const BlockBox& box, int px0, int py0, int px1, int py1);
+    FingerMask buildMask(const BlockMap& map, const vz::Rect& box, int px0, int py0, int px1, int py1);
     static int applyMask(const FingerMask& mask, std::uint8_t* image, int stride, int level);
     static void raiseFinger(const FingerMask& mask, std::uint8_t* image, int stride, int raise, int level);
 

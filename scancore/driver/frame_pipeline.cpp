@@ -63,9 +63,9 @@ void cutWindow(const std::uint8_t* frame, int frameWidth, int frameHeight, int x
 
 bool fingerCentredOrigin(const std::uint8_t* frame, int frameWidth, int frameHeight, int width, int height,
                          int liftRows, int& x, int& y) {
-    PixelBox box;
+    vz::Rect box;
     fingerBoxPixels(frameWidth, frame, frameHeight, &box);
-    if (box.empty())
+    if (vz::halfopen::isEmpty(box))
         return false;
     x = std::clamp((box.left + box.right) / 2 - width / 2, 0, std::max(0, frameWidth - width));
     y = std::clamp((box.top + box.bottom) / 2 - liftRows - height / 2, 0, std::max(0, frameHeight - height));
@@ -130,7 +130,7 @@ int grabOutputFrame(int ch, std::uint8_t* target, std::size_t capacity) {
 int grabWindowFrame(int ch, std::uint8_t* target, std::size_t capacity, bool autoPlace) {
     DeviceSession& d = session();
     vz::LockGuard guard(d.frameWorkLock);
-    const Rect window = d.captureWindow;
+    const CaptureWindow window = d.captureWindow;
     if (!target || capacity < static_cast<std::size_t>(window.width) * window.height)
         return LIVESCAN_ERROR_MEMORY;
     int rc = grabOutputFrame(ch, d.rawFrame.data(), d.rawFrame.size());
@@ -161,7 +161,7 @@ int deliverCaptureWindow(int ch, std::uint8_t* image) {
     int rc = grabOutputFrame(ch, d.rawFrame.data(), d.rawFrame.size());
     if (rc != LIVESCAN_SUCCESS)
         return rc;
-    const Rect w = d.captureWindow;
+    const CaptureWindow w = d.captureWindow;
     const FrameSize output = d.outputSize;
     cutWindow(d.rawFrame.data(), output.width, output.height, w.x, w.y, w.width, w.height, image);
     return LIVESCAN_SUCCESS;
@@ -169,7 +169,7 @@ int deliverCaptureWindow(int ch, std::uint8_t* image) {
 
 int deliverBitmap(int ch, std::uint8_t* bitmap, int width, int height) {
     DeviceSession& d = session();
-    const Rect window = d.captureWindow;
+    const CaptureWindow window = d.captureWindow;
     // Rows are padded to 4 bytes; a width that needs padding would not fit the
     // width x height + 1078 bytes the caller provides.
     if (width < 256 || height < 256 || width > window.width || height > window.height || width % 4 != 0 ||

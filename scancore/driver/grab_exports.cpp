@@ -17,7 +17,7 @@ VZ_EXPORT int VZ_CALL LIVESCAN_GetFPBmpDataEx(int ch, unsigned char* bitmap, int
 }
 
 VZ_EXPORT int VZ_CALL LIVESCAN_GetFPBmpData(int ch, unsigned char* bitmap) {
-    const Rect w = session().captureWindow;
+    const CaptureWindow w = session().captureWindow;
     int rc = (w.width < 400 && w.height < 400) ? LIVESCAN_GetFPBmpDataEx(ch, bitmap, w.width, w.height)
                                                : LIVESCAN_GetFPBmpDataEx(ch, bitmap, 400, 400);
     return rc > 0 ? LIVESCAN_SUCCESS : rc;

@@ -67,7 +67,7 @@ int closeDevice() {
         d.device->closeLink();
         d.device.reset();
     }
-    d.captureWindow = Rect{0, 0, 640, 640};
+    d.captureWindow = CaptureWindow{0, 0, 640, 640};
     d.outputSize = FrameSize{};
     d.engineSize = FrameSize{};
     freeBuffers(d);
@@ -93,7 +93,6 @@ int initDevice() {
         return LIVESCAN_SUCCESS;
     d.beginVideo = nullptr;
     d.endVideo = nullptr;
-    d.autoCaptureRect = Rect{};
     if (!allocate(d.workA, kWorkBufferBytes) || !allocate(d.workB, kWorkBufferBytes))
         return LIVESCAN_ERROR_MEMORY;
 

@@ -21,7 +21,7 @@ void PostProcessor::reset() {
     lastLevel_ = 0;
 }
 
-void PostProcessor::run(std::uint8_t* image, int width, int height, bool algorithmOn, const Rect& window) {
+void PostProcessor::run(std::uint8_t* image, int width, int height, bool algorithmOn, const CaptureWindow& window) {
     if (!image || width != 640 || height != 640)
         return;
     const int level = backgroundLevel(image, width, height);

@@ -25,7 +25,7 @@ void writeFrameMark(std::uint8_t* pixels);
 // area kept and the rest faded to the background, the mark written.
 class PostProcessor {
 public:
-    void run(std::uint8_t* image, int width, int height, bool algorithmOn, const Rect& window);
+    void run(std::uint8_t* image, int width, int height, bool algorithmOn, const CaptureWindow& window);
     void reset();  // learned shading and finger history; a stored table stays
     Shading& shading() { return shading_; }
     FingerFilter& filter() { return filter_; }

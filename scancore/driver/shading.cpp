@@ -131,7 +131,7 @@ void Shading::rescale(int level) {
     scaledFor_ = level;
 }
 
-void Shading::apply(std::uint8_t* image, int width, int height, int level, const Rect& window) {
+void Shading::apply(std::uint8_t* image, int width, int height, int level, const CaptureWindow& window) {
     if (!valid_ || width != kOutputSide || height != kOutputSide)
         return;
     if (level != scaledFor_)

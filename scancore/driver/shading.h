@@ -3,6 +3,7 @@
 // background level and added to its pixels.
 #pragma once
 
+#include "scancore/driver/capture_window.h"
 #include "scancore/imaging/block_map.h"
 
 #include <cstdint>
@@ -13,10 +14,6 @@ namespace scancore {
 inline constexpr int kShadingRecordOffset = 872;
 inline constexpr int kShadingTableOffset = 888;
 inline constexpr int kShadingRecordBytes = 16;
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 class Shading {
 public:
@@ -40,7 +37,7 @@ public:
     bool wantsToLearn(int width, int height, int level) const;
     void learn(const std::uint8_t* image, int width, int height, int level, int foreground);
     // Adds the table, scaled for `level`, to the pixels inside `window`.
-    void apply(std::uint8_t* image, int width, int height, int level, const Rect& window);
+    void apply(std::uint8_t* image, int width, int height, int level, const CaptureWindow& window);
 
 private:
     void rescale(int level);

@@ -172,8 +172,8 @@ BlockAnalysis countBlocks(const BlockMap& map) {
     return result;
 }
 
-BlockBox fingerBox(const BlockMap& map) {
-    BlockBox box{map.columns, map.rows, 0, 0};
+vz::Rect fingerBox(const BlockMap& map) {
+    vz::Rect box{map.columns, map.rows, 0, 0};
     for (int y = 0; y < map.rows; ++y)
         for (int x = 0; x < map.columns; ++x)
             if (map.at(x, y) > 0) {
@@ -182,7 +182,7 @@ BlockBox fingerBox(const BlockMap& map) {
                 box.right = std::max(box.right, x + 1);
                 box.bottom = std::max(box.bottom, y + 1);
             }
-    if (box.empty())
+    if (vz::halfopen::isEmpty(box))
         return {};
     return box;
 }

@@ -2,6 +2,8 @@
 // finger blocks, its counts and its bounding box.
 #pragma once
 
+#include "platform/rect.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -26,13 +28,6 @@ struct BlockMap {
     int foreground() const;
 };
 
-struct BlockBox {
-    int left = 0, top = 0, right = 0, bottom = 0;  // in blocks, right and bottom exclusive
-    bool empty() const { return right <= left || bottom <= top; }
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
-
 struct BlockAnalysis {
     int foreground = 0;   // finger blocks
     int contiguity = 0;   // coherent finger areas; 0 when none
@@ -44,7 +39,8 @@ struct BlockAnalysis {
 BlockAnalysis analyzeBlocks(const std::uint8_t* image, int width, int height, int level, BlockMap& map);
 // Recounts a map changed after the analysis.
 BlockAnalysis countBlocks(const BlockMap& map);
-BlockBox fingerBox(const BlockMap& map);
+// The finger blocks' bounding box in blocks, right and bottom outside; all zero when none.
+vz::Rect fingerBox(const BlockMap& map);
 // Clears finger blocks without any finger neighbour; returns how many were cleared.
 int eraseIsolated(BlockMap& map);
 

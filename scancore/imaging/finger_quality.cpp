@@ -23,7 +23,7 @@ int blockBrightness(const std::uint8_t* image, int stride, int bx, int by) {
 
 } // namespace
 
-int fingerQualityWithBox(int height, int width, const std::uint8_t* image, BlockBox* box, int* darkest) {
+int fingerQualityWithBox(int height, int width, const std::uint8_t* image, vz::Rect* box, int* darkest) {
     if (!readable(image, width, height))
         return -1;
     BlockMap map;
@@ -32,7 +32,7 @@ int fingerQualityWithBox(int height, int width, const std::uint8_t* image, Block
     } catch (const std::bad_alloc&) {
         return -2;
     }
-    BlockBox b = fingerBox(map);
+    const vz::Rect b = fingerBox(map);
     if (box)
         *box = b;
     int n = 0, paired = 0, brightness = 0;
@@ -58,14 +58,14 @@ int fingerQualityWithBox(int height, int width, const std::uint8_t* image, Block
     return std::clamp(static_cast<int>(score), 0, 100);
 }
 
-int fingerBoxPixels(int width, const std::uint8_t* image, int height, PixelBox* box) {
+int fingerBoxPixels(int width, const std::uint8_t* image, int height, vz::Rect* box) {
     if (!readable(image, width, height))
         return -1;
     BlockMap map;
     BlockAnalysis a = analyzeBlocks(image, width, height, backgroundLevel(image, width, height), map);
-    BlockBox b = fingerBox(map);
+    const vz::Rect b = fingerBox(map);
     if (box)
-        *box = PixelBox{b.left * kBlock, b.top * kBlock, b.right * kBlock, b.bottom * kBlock};
+        *box = vz::Rect{b.left * kBlock, b.top * kBlock, b.right * kBlock, b.bottom * kBlock};
     return a.packed();
 }
 
@@ -78,8 +78,9 @@ int GetFingerImageQuality(int height, const unsigned char* image, int width) {
     const int level = backgroundLevel(image, width, height);
     BlockMap map;
     analyzeBlocks(image, width, height, level, map);
-    BlockBox box = fingerBox(map);
-    if (box.width() <= 11 || box.height() <= 11)
+    const vz::Rect box = fingerBox(map);
+    const int boxWidth = vz::halfopen::width(box), boxHeight = vz::halfopen::height(box);
+    if (boxWidth <= 11 || boxHeight <= 11)
         return 0;
 
     std::array<int, 256> histogram{};
@@ -111,9 +112,9 @@ int GetFingerImageQuality(int height, const unsigned char* image, int width) {
     int fingerMean = fingerPixels ? fingerSum / fingerPixels : 255;
     if (fingerMean < 240)
         score += std::min(5, (240 - fingerMean) / 16 + 1);
-    const int boxPixels = box.width() * box.height() * kBlock * kBlock;
+    const int boxPixels = boxWidth * boxHeight * kBlock * kBlock;
     if (fingerPixels >= 16384 && boxPixels >= 32000) {
-        if (box.width() < 12 || box.height() < 44)
+        if (boxWidth < 12 || boxHeight < 44)
             score += 5;
         else
             score += std::min(25, fingerPixels * 25 / 44000);

@@ -8,17 +8,13 @@
 
 namespace scancore {
 
-// Score 0..100, the finger box in blocks and the mean grey of the finger blocks (255 when
-// none); -1 for an unreadable image, -2 without memory.
-int fingerQualityWithBox(int height, int width, const std::uint8_t* image, BlockBox* box, int* darkest);
+// Score 0..100, the finger box in blocks (as fingerBox) and the mean grey of the finger blocks
+// (255 when none); -1 for an unreadable image, -2 without memory.
+int fingerQualityWithBox(int height, int width, const std::uint8_t* image, vz::Rect* box, int* darkest);
 
-struct PixelBox {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-    bool empty() const { return right <= left || bottom <= top; }
-};
-
-// The finger area's bounding box in pixels; returns the packed block analysis (-1 unreadable).
-int fingerBoxPixels(int width, const std::uint8_t* image, int height, PixelBox* box);
+// The finger area's bounding box in pixels, right and bottom outside; returns the packed block
+// analysis (-1 unreadable).
+int fingerBoxPixels(int width, const std::uint8_t* image, int height, vz::Rect* box);
 
 } // namespace scancore
 

@@ -106,7 +106,7 @@ TEST(Shading, LearnedTableFlattensTheGlass) {
     shading.learn(frame.data(), 640, 640, level);
     ASSERT_TRUE(shading.valid());
     const int before = spread(frame);
-    shading.apply(frame.data(), 640, 640, level, Rect{0, 0, 640, 640});
+    shading.apply(frame.data(), 640, 640, level, CaptureWindow{0, 0, 640, 640});
     EXPECT_LT(spread(frame), before / 2);
 }
 
@@ -182,7 +182,7 @@ TEST(FingerQuality, ScoresStayInRangeAndGrowWithTheFinger) {
     std::vector<std::uint8_t> blank(400 * 400, 235);
     EXPECT_EQ(GetFingerImageQuality(400, nullptr, 400), -1);
     EXPECT_EQ(GetFingerImageQuality(400, blank.data(), 400), 0);
-    BlockBox box;
+    vz::Rect box;
     int darkest = 0;
     EXPECT_EQ(fingerQualityWithBox(400, 400, blank.data(), &box, &darkest), 0);
     EXPECT_EQ(darkest, 255);
@@ -242,10 +242,10 @@ TEST(PostProcess, MatchesItsStagesRunOneByOne) {
     FingerFilter filter;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         auto piped = frames[i], staged = frames[i];
-        post.run(piped.data(), 640, 640, true, Rect{0, 0, 640, 640});
+        post.run(piped.data(), 640, 640, true, CaptureWindow{0, 0, 640, 640});
         const int level = backgroundLevel(staged.data(), 640, 640);
         shading.learn(staged.data(), 640, 640, level);
-        shading.apply(staged.data(), 640, 640, level, Rect{0, 0, 640, 640});
+        shading.apply(staged.data(), 640, 640, level, CaptureWindow{0, 0, 640, 640});
         filter.run(staged.data(), 640, 640, level);
         writeFrameMark(staged.data());
         EXPECT_EQ(piped, staged) << "frame " << i;
@@ -256,7 +256,7 @@ TEST(PostProcess, MatchesItsStagesRunOneByOne) {
 TEST(PostProcess, MarkAndRowFlip) {
     std::vector<std::uint8_t> frame = blankFrame(230);
     PostProcessor post;
-    post.run(frame.data(), 640, 640, true, Rect{0, 0, 640, 640});
+    post.run(frame.data(), 640, 640, true, CaptureWindow{0, 0, 640, 640});
     std::uint64_t mark = 0;
     std::memcpy(&mark, kFrameMark, 8);
     EXPECT_EQ(markBits(frame.data()), mark);
