@@ -35,7 +35,8 @@ public:
     // Once no frame can arrive any more: ends a roll and frees the roll buffer.
     void release();
 
-    bool rolling() const { return rolling_; }
+    // May be asked from any thread.
+    bool rolling() const { return rolling_.load(); }
     const std::filesystem::path& workImage() const { return workImage_; }
 
 private:
@@ -45,8 +46,9 @@ private:
     MosaicTable mosaic_{};
     bool stitches_ = false;
     std::atomic<bool> active_{false};
+    // Set by the preview thread only while active, and by release() after it stopped.
+    std::atomic<bool> rolling_{false};
     // Touched by the preview thread only while active, and by release() after it stopped.
-    bool rolling_ = false;
     std::vector<std::uint8_t> roll_;
     int width_ = 0, height_ = 0;
 };

@@ -241,8 +241,13 @@ TEST_F(LiveScanRoad, ARollIsStitchedSavedAndStoredAndTheNextFingerCancelled)
              EXPECT_FALSE(fs::exists(finger));
              EXPECT_TRUE(scansim::playPictures(scansim::syntheticRoll(), 2, false));
          }},
-        {"the roll has been played",
-         [&] { return scansim::sequenceFramesShown() >= 2 * scansim::syntheticRoll().size() + 10; },
+        {"the roll has been played and stitched",
+         [&] {
+             // The preview thread may lag behind the frames the scanner has sent: the roll is
+             // over once its work image exists and the machine rolls no more.
+             return scansim::sequenceFramesShown() >= 2 * scansim::syntheticRoll().size() + 10 &&
+                    fs::exists(finger) && !dialog->session().machine().rolling();
+         },
          [&] {
              stitched = bmpRows(vz::test::readBytes(finger));
              ASSERT_FALSE(stitched.empty()) << "no work image";
