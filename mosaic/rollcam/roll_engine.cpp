@@ -218,13 +218,13 @@ void RollEngine::blendOverlapByDistance(const unsigned char* frame, const Box& r
     // Each row is blended into the output as soon as its distances are final,
     // while they are in cache; the working image takes the rows once all are sure.
     auto sureIn = [&](const Box& box, const Box& own) {
-        return SureBox{{box.left > std::max(0, own.left) ? box.left : -kOpen,
-                        box.top > std::max(0, own.top) ? box.top : -kOpen,
-                        box.right < std::min(width_ - 1, own.right) ? box.right : kOpen,
-                        box.bottom < std::min(height_ - 1, own.bottom) ? box.bottom : kOpen}};
+        return Box{box.left > std::max(0, own.left) ? box.left : -kOpen,
+                   box.top > std::max(0, own.top) ? box.top : -kOpen,
+                   box.right < std::min(width_ - 1, own.right) ? box.right : kOpen,
+                   box.bottom < std::min(height_ - 1, own.bottom) ? box.bottom : kOpen};
     };
     auto blendWithin = [&](const Box& box) {
-        const SureBox sure1 = sureIn(box, rolledBox), sure2 = sureIn(box, newBox);
+        const Box sure1 = sureIn(box, rolledBox), sure2 = sureIn(box, newBox);
         bool fine = true;
         auto blendRow = [&](int y, const double* pairs) {
             if (!fine || y < both.top || y > both.bottom)

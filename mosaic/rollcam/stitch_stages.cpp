@@ -8,16 +8,6 @@
 
 namespace vz::rollcam {
 
-Box unite(const Box& a, const Box& b)
-{
-    if (isEmpty(a))
-        return b;
-    if (isEmpty(b))
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 Box intersect(const Box& a, const Box& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -453,12 +443,12 @@ void blendOverlap(const unsigned char* frame, const unsigned char* label,
 }
 
 bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
-                      long pixels, int x0, int y, const SureBox& sure1, const SureBox& sure2,
+                      long pixels, int x0, int y, const Box& sure1, const Box& sure2,
                       const unsigned char* working, unsigned char* out)
 {
     // The boxes in locals (stores through `out` could alias them); the margins
     // to the top and bottom hold for the whole row.
-    const Box b1 = sure1.box, b2 = sure2.box;
+    const Box b1 = sure1, b2 = sure2;
     const int rowMargin1 = std::min(y - b1.top, b1.bottom - y);
     const int rowMargin2 = std::min(y - b2.top, b2.bottom - y);
     for (long i = 0; i < pixels; ++i) {

@@ -6,7 +6,6 @@
 
 #include "platform/rect.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -25,9 +24,10 @@ inline constexpr int kDarkBelow = 180;
 inline constexpr int kBoxRadius = 8;  // 17 x 17 window
 inline constexpr int kMaskMinCount = 20;
 
-// Inclusive pixel rectangle.
+// Pixel rectangles, right and bottom inside.
 using Box = vz::Rect;
-inline bool isEmpty(const Box& b) { return b.left > b.right || b.top > b.bottom; }
+using vz::inclusive::isEmpty;
+using vz::inclusive::unite;
 
 // Dark pixels (grey < 180) counted in the 17 x 17 window around each pixel,
 // clipped at the border and saturated at 255, into `count`; `mask` is 2 where the
@@ -37,7 +37,6 @@ void buildFrameMask(const unsigned char* frame, int width, int height, std::uint
                     unsigned char* count, unsigned char* mask, Box* maskBox = nullptr);
 
 inline constexpr Box kNoBox{1, 1, 0, 0};
-Box unite(const Box& a, const Box& b);
 Box intersect(const Box& a, const Box& b);
 Box grow(const Box& b, int by, int width, int height);
 
@@ -99,18 +98,11 @@ inline unsigned char seamWeight(double d1, double d2)
 void blendWeights(const unsigned char* label, const double* d1, const double* d2, long pixels,
                   unsigned char* weight);
 
-// Where the distances of one map are sure: a value v at a pixel is the full
-// one when v is at most the pixel's distance (in steps) to the nearest side of
-// `box`; a larger value means the full one is larger than that distance too.
-// A side at kOpen or beyond never limits.
+// Where the distances of one map are sure, its sure box: a value v at a pixel
+// is the full one when v is at most the pixel's distance (in steps) to the
+// nearest side of the box; a larger value means the full one is larger than
+// that distance too. A side at kOpen or beyond never limits.
 inline constexpr int kOpen = 1 << 29;
-struct SureBox {
-    Box box;
-    double margin(int x, int y) const
-    {
-        return std::min(std::min(x - box.left, box.right - x), std::min(y - box.top, box.bottom - y));
-    }
-};
 
 // blendWeights and blendOverlap in one step over the overlap pixels of row y,
 // columns x0 on, from their distance pairs (d1, d2): each blended pixel goes to
@@ -118,7 +110,7 @@ struct SureBox {
 // the blend the full distances give: both sure, or one sure and at least 20
 // shorter than the other map's margin (the row is then unfinished).
 bool blendByDistances(const unsigned char* frame, const unsigned char* label, const double* pairs,
-                      long pixels, int x0, int y, const SureBox& sure1, const SureBox& sure2,
+                      long pixels, int x0, int y, const Box& sure1, const Box& sure2,
                       const unsigned char* working, unsigned char* out);
 
 // Merges the frame into the working image by label: blendOutside for every

@@ -10,16 +10,6 @@
 
 namespace vz::rollmix {
 
-BlockRect unite(const BlockRect& a, const BlockRect& b)
-{
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 int blockMeanGrey(const unsigned char* image, int width, int x, int y)
 {
     int sum = 0;
@@ -78,7 +68,7 @@ int blockDirection(const unsigned char* image, int width, int height, int x, int
     return static_cast<int>(ridge / 22.5) % 8 + 1;
 }
 
-int backgroundLevel(const unsigned char* image, int width, int height, const BlockRect* rect)
+int backgroundLevel(const unsigned char* image, int width, int height, const vz::Rect* rect)
 {
     std::vector<int> samples;
     if (!rect) {
@@ -209,9 +199,9 @@ int analyseFrameBlocks(const unsigned char* image, int width, int height,
     return fingerBlocks;
 }
 
-BlockRect fingerRectangle(const unsigned char* map, int blocksWide, int blocksHigh)
+vz::Rect fingerRectangle(const unsigned char* map, int blocksWide, int blocksHigh)
 {
-    BlockRect r{blocksWide, blocksHigh, -1, -1};
+    vz::Rect r{blocksWide, blocksHigh, -1, -1};
     for (int by = 0; by < blocksHigh; ++by)
         for (int bx = 0; bx < blocksWide; ++bx)
             if (map[by * blocksWide + bx]) {
@@ -221,11 +211,11 @@ BlockRect fingerRectangle(const unsigned char* map, int blocksWide, int blocksHi
                 r.bottom = std::max(r.bottom, by);
             }
     if (r.right < 0)
-        return BlockRect{};
+        return kNoFingerRect;
     return r;
 }
 
-void stretchContrast(unsigned char* image, int width, const BlockRect& rect, int level)
+void stretchContrast(unsigned char* image, int width, const vz::Rect& rect, int level)
 {
     const int x0 = kBlock * rect.left, x1 = kBlock * rect.right + 7;
     const int y0 = kBlock * rect.top, y1 = kBlock * rect.bottom + 7;

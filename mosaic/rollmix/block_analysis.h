@@ -2,6 +2,8 @@
 // 8 x 8 block, 0 where no ridge shows, else the ridge direction class 1..8.
 #pragma once
 
+#include "platform/rect.h"
+
 #include <cstdint>
 
 namespace vz::rollmix {
@@ -13,19 +15,15 @@ inline constexpr int kMaxBlocks = 20480; // 1280 x 1024 frames
 // could install its own set.
 struct StitchRoutines {
     int (*blockMean)(const unsigned char* image, int width, int x, int y) = nullptr;
-    int (*backgroundLevel)(const unsigned char* image, int width, int height, const struct BlockRect* rect) = nullptr;
+    int (*backgroundLevel)(const unsigned char* image, int width, int height, const vz::Rect* rect) = nullptr;
     int (*blockDirection)(const unsigned char* image, int width, int height, int x, int y) = nullptr;
     bool complete() const { return blockMean && backgroundLevel && blockDirection; }
 };
 
-// Inclusive block coordinates.
-struct BlockRect {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return !(left < right && top < bottom); }
-    bool operator==(const BlockRect&) const = default;
-};
-
-BlockRect unite(const BlockRect& a, const BlockRect& b);
+// Finger rectangles are in blocks, right and bottom inside.
+inline constexpr vz::Rect kNoFingerRect{0, 0, -1, -1};
+// A finger rectangle counts only when it spans at least two blocks each way.
+inline bool spansTwoBlocks(const vz::Rect& r) { return r.left < r.right && r.top < r.bottom; }
 
 // Mean of 32 samples of the 8 x 8 block at (x, y): 8 rows, every second column.
 int blockMeanGrey(const unsigned char* image, int width, int x, int y);
@@ -37,7 +35,7 @@ int blockDirection(const unsigned char* image, int width, int height, int x, int
 
 // Grey level of the background around the finger rectangle (or, without one,
 // from seven fixed points of the frame).
-int backgroundLevel(const unsigned char* image, int width, int height, const BlockRect* rect);
+int backgroundLevel(const unsigned char* image, int width, int height, const vz::Rect* rect);
 
 StitchRoutines ownStitchRoutines();
 
@@ -46,11 +44,11 @@ StitchRoutines ownStitchRoutines();
 int analyseFrameBlocks(const unsigned char* image, int width, int height,
                        const StitchRoutines& routines, unsigned char* map, unsigned char* work);
 
-// Bounding rectangle of the non-zero blocks (empty when there are none).
-BlockRect fingerRectangle(const unsigned char* map, int blocksWide, int blocksHigh);
+// Bounding rectangle of the non-zero blocks (kNoFingerRect when there are none).
+vz::Rect fingerRectangle(const unsigned char* map, int blocksWide, int blocksHigh);
 
 // Contrast stretch in place over the pixels of `rect`, with `level` as the limit
 // of the white point.
-void stretchContrast(unsigned char* image, int width, const BlockRect& rect, int level);
+void stretchContrast(unsigned char* image, int width, const vz::Rect& rect, int level);
 
 } // namespace vz::rollmix

@@ -42,7 +42,7 @@ bool BlockEngine::begin(unsigned char* output, int width, int height)
     height_ = height;
     blocksWide_ = width / kBlock;
     blocksHigh_ = height / kBlock;
-    previous_ = union_ = BlockRect{};
+    previous_ = union_ = kNoFingerRect;
     mode_ = UpdateMode::None;
     frames_ = 0;
     bestScore_ = 0;
@@ -54,7 +54,7 @@ bool BlockEngine::begin(unsigned char* output, int width, int height)
 
 void BlockEngine::end() { output_ = nullptr; }
 
-unsigned char BlockEngine::grade(int bx, const BlockRect& rect) const
+unsigned char BlockEngine::grade(int bx, const vz::Rect& rect) const
 {
     // How far inside the contact a block lies: 1 well inside .. 4 on its edge,
     // where the finger barely touches.
@@ -62,15 +62,15 @@ unsigned char BlockEngine::grade(int bx, const BlockRect& rect) const
     return static_cast<unsigned char>(d >= 3 ? 1 : 4 - d);
 }
 
-int BlockEngine::updateRollRegion(const BlockRect& rect)
+int BlockEngine::updateRollRegion(const vz::Rect& rect)
 {
-    if (rect.empty())
+    if (!spansTwoBlocks(rect))
         return 0;
     const int blocks = blocksWide_ * blocksHigh_;
     unsigned char* cur = current_.bytes();
     unsigned char* acc = accumulated_.bytes();
     unsigned char* change = change_.bytes();
-    const BlockRect grown = unite(rect, union_);
+    const vz::Rect grown = vz::inclusive::unite(rect, union_);
 
     if (rect == previous_) {
         mode_ = UpdateMode::Unchanged;
@@ -170,7 +170,7 @@ int BlockEngine::stitch(const unsigned char* frame, const StitchRoutines& routin
         mode_ = UpdateMode::None;
         return 0;
     }
-    const BlockRect rect = fingerRectangle(cur, blocksWide_, blocksHigh_);
+    const vz::Rect rect = fingerRectangle(cur, blocksWide_, blocksHigh_);
     const int result = updateRollRegion(rect);
     ++frames_;
     if (result == 0)
@@ -235,7 +235,7 @@ int fingerQuality(const unsigned char* image, int width, int height, const Stitc
                   unsigned char* map, unsigned char* work)
 {
     const int fingerBlocks = analyseFrameBlocks(image, width, height, routines, map, work);
-    const BlockRect rect = fingerRectangle(map, width / kBlock, height / kBlock);
+    const vz::Rect rect = fingerRectangle(map, width / kBlock, height / kBlock);
     if (fingerBlocks == 0 || rect.right < rect.left)
         return 0;
     const int area = (rect.right - rect.left + 1) * (rect.bottom - rect.top + 1);
@@ -245,7 +245,7 @@ int fingerQuality(const unsigned char* image, int width, int height, const Stitc
 void enhanceImage(const unsigned char* in, int width, int height, unsigned char* out)
 {
     std::memmove(out, in, static_cast<std::size_t>(width) * height);
-    stretchContrast(out, width, BlockRect{0, 0, width / kBlock - 1, height / kBlock - 1}, 255);
+    stretchContrast(out, width, vz::Rect{0, 0, width / kBlock - 1, height / kBlock - 1}, 255);
 }
 
 } // namespace vz::rollmix

@@ -32,7 +32,7 @@ public:
     int frames() const { return frames_; }
     int bestScore() const { return bestScore_; }
     void clearBestScore() { bestScore_ = 0; }
-    const BlockRect& unionRect() const { return union_; }
+    const vz::Rect& unionRect() const { return union_; }
 
     // Frames wider than this are kept whole, the best one winning.
     static constexpr int kWidestStitched = 800;
@@ -40,7 +40,7 @@ public:
 
     // Region update of a frame's map against the roll so far (the map is the
     // current map already filled): the change map marks the blocks to take.
-    int updateRollRegion(const BlockRect& rect);
+    int updateRollRegion(const vz::Rect& rect);
     unsigned char* currentMap() { return current_.bytes(); }
     unsigned char* accumulatedMap() { return accumulated_.bytes(); }
     unsigned char* changeMap() { return change_.bytes(); }
@@ -48,13 +48,13 @@ public:
 
 private:
     void mergeNewBlocks(const unsigned char* stretched);
-    unsigned char grade(int bx, const BlockRect& rect) const;
+    unsigned char grade(int bx, const vz::Rect& rect) const;
 
     mosaic::LockedBuffer current_, accumulated_, change_, work_, halfMap_;
     mosaic::LockedBuffer frameCopy_;
     unsigned char* output_ = nullptr;
     int width_ = 0, height_ = 0, blocksWide_ = 0, blocksHigh_ = 0;
-    BlockRect previous_, union_;
+    vz::Rect previous_ = kNoFingerRect, union_ = kNoFingerRect;
     UpdateMode mode_ = UpdateMode::None;
     int frames_ = 0, bestScore_ = 0;
 };

@@ -318,7 +318,7 @@ TEST(RollcamBlend, FromDistancePairsEqualsWeightsThenBlend)
     blendOverlap(frame.data(), label.data(), weight.data(), n, blended.data());
 
     Plane out(n, 7);
-    const SureBox open{{-kOpen, -kOpen, kOpen, kOpen}};
+    const Box open{-kOpen, -kOpen, kOpen, kOpen};
     ASSERT_TRUE(blendByDistances(frame.data(), label.data(), pairs.data(), n, 0, 0, open, open,
                                  working.data(), out.data()));
     for (int i = 0; i < n; ++i)
@@ -328,7 +328,7 @@ TEST(RollcamBlend, FromDistancePairsEqualsWeightsThenBlend)
     // one is and lies at least 20 below the other map's margin. Pixel (100, 50)
     // lies 60 from the left side of the first map's box (other sides open) and
     // 40 from the bottom of the second's.
-    const SureBox sure1{{40, -kOpen, kOpen, kOpen}}, sure2{{-kOpen, -kOpen, kOpen, 90}};
+    const Box sure1{40, -kOpen, kOpen, kOpen}, sure2{-kOpen, -kOpen, kOpen, 90};
     struct Case {
         double d1, d2;
         bool known;
@@ -346,8 +346,6 @@ TEST(RollcamBlend, FromDistancePairsEqualsWeightsThenBlend)
         EXPECT_EQ(blendByDistances(&f, &l, pair, 1, 100, 50, sure1, sure2, &w, &o), c.known)
             << c.d1 << "/" << c.d2;
     }
-    EXPECT_EQ(sure1.margin(100, 50), 60);
-    EXPECT_EQ(sure2.margin(100, 50), 40);
 }
 
 namespace {

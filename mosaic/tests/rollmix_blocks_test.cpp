@@ -14,7 +14,7 @@ using Plane = std::vector<unsigned char>;
 
 namespace {
 
-void fillRect(unsigned char* map, int bw, const BlockRect& r, unsigned char v = 1)
+void fillRect(unsigned char* map, int bw, const vz::Rect& r, unsigned char v = 1)
 {
     for (int by = r.top; by <= r.bottom; ++by)
         for (int bx = r.left; bx <= r.right; ++bx)
@@ -22,7 +22,7 @@ void fillRect(unsigned char* map, int bw, const BlockRect& r, unsigned char v = 
 }
 
 // Vertical ridges (period 8) over a rectangle of blocks, on white glass.
-Plane stripedFrame(int w, int h, const BlockRect& r)
+Plane stripedFrame(int w, int h, const vz::Rect& r)
 {
     Plane f(static_cast<std::size_t>(w) * h, 252);
     for (int y = 8 * r.top; y <= 8 * r.bottom + 7; ++y)
@@ -40,9 +40,9 @@ TEST(RollmixRegion, ModesOfAGrowingRollingAndReturningFinger)
     Plane out(640 * 480);
     ASSERT_TRUE(e.begin(out.data(), 640, 480));
     const int bw = 80;
-    auto feed = [&](const BlockRect& r) {
+    auto feed = [&](const vz::Rect& r) {
         std::memset(e.currentMap(), 0, 80 * 60);
-        if (!r.empty())
+        if (spansTwoBlocks(r))
             fillRect(e.currentMap(), bw, r);
         return e.updateRollRegion(r);
     };
@@ -66,7 +66,7 @@ TEST(RollmixRegion, ModesOfAGrowingRollingAndReturningFinger)
     ASSERT_EQ(feed({14, 5, 24, 40}), 1);
     EXPECT_EQ(e.lastMode(), UpdateMode::Grown);
     EXPECT_EQ(changeRow(14, 24), (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 1, 2, 3, 4}));
-    EXPECT_EQ(e.unionRect(), (BlockRect{10, 5, 24, 40}));
+    EXPECT_EQ(e.unionRect(), (vz::Rect{10, 5, 24, 40}));
 
     // Rolled back inside what was rolled: nothing is taken.
     ASSERT_EQ(feed({12, 5, 22, 40}), 1);
@@ -76,7 +76,7 @@ TEST(RollmixRegion, ModesOfAGrowingRollingAndReturningFinger)
     // The whole finger at once: start over from this frame.
     ASSERT_EQ(feed({8, 4, 26, 41}), 1);
     EXPECT_EQ(e.lastMode(), UpdateMode::Replaced);
-    EXPECT_EQ(e.unionRect(), (BlockRect{8, 4, 26, 41}));
+    EXPECT_EQ(e.unionRect(), (vz::Rect{8, 4, 26, 41}));
 
     // A single column is no rectangle.
     EXPECT_EQ(feed({30, 5, 30, 40}), 0);
@@ -127,7 +127,7 @@ TEST(RollmixBackground, LevelAroundTheFingerAndFallbacks)
 {
     const int w = 320, h = 256;
     Plane f(w * h, 200);
-    BlockRect finger{10, 8, 25, 20};
+    vz::Rect finger{10, 8, 25, 20};
     for (int y = 8 * finger.top; y <= 8 * finger.bottom + 7; ++y)
         for (int x = 8 * finger.left; x <= 8 * finger.right + 7; ++x)
             f[y * w + x] = 50;
@@ -136,10 +136,10 @@ TEST(RollmixBackground, LevelAroundTheFingerAndFallbacks)
     // Without a rectangle: the three lightest of seven fixed points.
     EXPECT_EQ(backgroundLevel(f.data(), w, h, nullptr), 200);
     // A finger that fills the frame leaves no background: no limit.
-    BlockRect all{0, 0, w / 8 - 1, h / 8 - 1};
+    vz::Rect all{0, 0, w / 8 - 1, h / 8 - 1};
     EXPECT_EQ(backgroundLevel(f.data(), w, h, &all), 255);
     // One free side (left) still gives a level.
-    BlockRect rightPart{4, 0, w / 8 - 1, h / 8 - 1};
+    vz::Rect rightPart{4, 0, w / 8 - 1, h / 8 - 1};
     EXPECT_EQ(backgroundLevel(f.data(), w, h, &rightPart), 199);
 }
 
@@ -151,13 +151,13 @@ TEST(RollmixStretch, RareGreysLeaveThePixelsAlone)
         f[i] = static_cast<unsigned char>(i % 256);
     // One block: 64 pixels, no grey held by more than 25 of them.
     Plane before = f;
-    stretchContrast(f.data(), w, BlockRect{1, 1, 1, 1}, 255);
+    stretchContrast(f.data(), w, vz::Rect{1, 1, 1, 1}, 255);
     EXPECT_EQ(f, before);
     // A level below the lightest common grey makes everything above it white.
     Plane g(w * 64, 100);
     for (int i = 0; i < w * 32; ++i)
         g[i] = 220;
-    stretchContrast(g.data(), w, BlockRect{0, 0, 7, 7}, 150);
+    stretchContrast(g.data(), w, vz::Rect{0, 0, 7, 7}, 150);
     EXPECT_EQ(g[0], 255);            // 220 above the limit
     EXPECT_EQ(g[w * 63], 80);        // lo = 90, hi = 150: 10 * 210 / 60 + 45
 }
@@ -172,7 +172,7 @@ TEST(RollmixWideFrames, TheFrameWithMostFingerBlocksStays)
     };
     // Finger rectangles of many sizes and their finger-block counts; pick one
     // to lead the roll and two with exactly 30 and 31 blocks fewer.
-    auto rectOf = [](int wb, int hb) { return BlockRect{20, 5, 20 + wb - 1, 5 + hb - 1}; };
+    auto rectOf = [](int wb, int hb) { return vz::Rect{20, 5, 20 + wb - 1, 5 + hb - 1}; };
     std::vector<std::array<int, 3>> sizes; // blocks, wb, hb
     for (int hb = 8; hb <= 40; ++hb)
         for (int wb = 8; wb <= 40; ++wb)
