@@ -62,11 +62,25 @@ const std::map<std::string, double> kEqualErrorBound = {
     {"fvc2004-db3b/cropped-2/3", 5.0},  // 4.29 measured
 };
 
+// Under a sanitizer the given sets alone run every path of the extractor and matcher;
+// their copies would take several minutes more and find nothing the plain build misses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAugmentedSets = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAugmentedSets = false;
+#else
+constexpr bool kAugmentedSets = true;
+#endif
+#else
+constexpr bool kAugmentedSets = true;
+#endif
+
 TEST(MinutiaeAccuracy, EverySampleSetStaysWithinItsErrorBound) {
     const auto folders = SampleFolders(MINUTIAE_DATA_DIR);
     if (folders.empty()) GTEST_SKIP() << "no sample set is there";
     for (const std::string& folder : folders)
-        for (const SampleSet& set : SetsOfFolder(folder, true)) {
+        for (const SampleSet& set : SetsOfFolder(folder, kAugmentedSets)) {
             SCOPED_TRACE(set.name);
             if (set.images.size() < 16) continue;
             const Scores s = ScoreSet(set);
