@@ -65,11 +65,20 @@ TEST_F(Roll, BlankWithoutAFingerThenTheFinishedPrintUntilTheNextFinger) {
         EXPECT_GE(dark, grown);
         grown = std::max(grown, dark);
     }
-    // The glass is empty again: the finished print stays.
-    const auto print = next();
+    // The glass is empty again: the finished print stays. The scanner has sent its frames,
+    // but the capture thread may still be stitching the last of them: the print is what
+    // stops changing, and it only grew meanwhile.
+    auto print = next();
     ASSERT_FALSE(print.empty());
+    for (int same = 0, taken = 0; same < 3 && taken < 100; ++taken) {
+        const auto again = next();
+        ASSERT_FALSE(again.empty());
+        EXPECT_GE(darkPixels(again), darkPixels(print));
+        same = again == print ? same + 1 : 0;
+        print = again;
+    }
     EXPECT_GT(darkPixels(print), 20000u);
-    EXPECT_EQ(darkPixels(print), grown);
+    EXPECT_GE(darkPixels(print), grown);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(next(), print) << i;
 
