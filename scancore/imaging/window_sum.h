@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rect.h"
 #include "scancore/imaging/vector_path.h"
 
 namespace vz::fp {
 
-struct Region {
-    int x0, y0, x1, y1;  // inclusive bounds of the pixels whose values count
-};
+// The pixels whose values count, right and bottom inside.
+using Region = vz::Rect;
 
 inline Region WholeImage(int width, int height) { return {0, 0, width - 1, height - 1}; }
 inline Region InnerImage(int width, int height) { return {1, 1, width - 2, height - 2}; }
@@ -24,11 +24,11 @@ inline Region InnerImage(int width, int height) { return {1, 1, width - 2, heigh
 // read once each, row by row, through value(x, y, out) for the pixels of the region.
 template <int N, class Value, class Emit>
 void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&& emit) {
-    g.x0 = std::max(g.x0, 0);
-    g.y0 = std::max(g.y0, 0);
-    g.x1 = std::min(g.x1, width - 1);
-    g.y1 = std::min(g.y1, height - 1);
-    const int rw = g.x1 - g.x0 + 1, rh = g.y1 - g.y0 + 1;
+    g.left = std::max(g.left, 0);
+    g.top = std::max(g.top, 0);
+    g.right = std::min(g.right, width - 1);
+    g.bottom = std::min(g.bottom, height - 1);
+    const int rw = g.right - g.left + 1, rh = g.bottom - g.top + 1;
     if (rw <= 0 || rh <= 0) {
         const std::int32_t zero[N] = {};
         for (int y = 0; y < height; ++y)
@@ -41,16 +41,16 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     // Plain pointers: the callbacks' byte stores could otherwise make the compiler reload them.
     std::int32_t* const rows = rowStore.data();
     std::int32_t* const column = columnStore.data();
-    int added = g.y0, removed = g.y0;
+    int added = g.top, removed = g.top;
     for (int y = 0; y < height; ++y) {
-        const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+        const int lo = std::max(y - r, g.top), hi = std::min(y + r, g.bottom);
         // In the middle rows one row leaves as one enters: its ring slot takes the new one.
         if (removed < std::min(lo, added) && added <= hi && removed + 1 == std::min(lo, added) && added == hi &&
-            (removed - g.y0) % ring == (added - g.y0) % ring) {
-            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.y0) % ring) * rw * N];
-            for (int x = g.x0; x <= g.x1; ++x) {
-                std::int32_t* slot = row + (x - g.x0) * N;
-                std::int32_t* col = &column[(x - g.x0) * N];
+            (removed - g.top) % ring == (added - g.top) % ring) {
+            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.top) % ring) * rw * N];
+            for (int x = g.left; x <= g.right; ++x) {
+                std::int32_t* slot = row + (x - g.left) * N;
+                std::int32_t* col = &column[(x - g.left) * N];
                 std::int32_t v[N];
                 value(x, added, v);
                 for (int c = 0; c < N; ++c) {
@@ -62,41 +62,41 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
             ++added;
         }
         while (removed < std::min(lo, added)) {
-            const std::int32_t* row = &rows[static_cast<std::size_t>((removed - g.y0) % ring) * rw * N];
+            const std::int32_t* row = &rows[static_cast<std::size_t>((removed - g.top) % ring) * rw * N];
             for (int i = 0; i < rw * N; ++i) column[i] -= row[i];
             ++removed;
         }
         while (added <= hi) {
-            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.y0) % ring) * rw * N];
-            for (int x = g.x0; x <= g.x1; ++x) value(x, added, row + (x - g.x0) * N);
+            std::int32_t* row = &rows[static_cast<std::size_t>((added - g.top) % ring) * rw * N];
+            for (int x = g.left; x <= g.right; ++x) value(x, added, row + (x - g.left) * N);
             for (int i = 0; i < rw * N; ++i) column[i] += row[i];
             ++added;
         }
         const int rowsIn = std::max(0, std::min(hi, added - 1) - std::max(lo, removed) + 1);
         std::int32_t sum[N] = {};
-        int cl = g.x0, ch = g.x0 - 1;  // columns now in the running sum
+        int cl = g.left, ch = g.left - 1;  // columns now in the running sum
         auto clipped = [&](int x) {
-            const int wlo = std::max(x - r, g.x0), whi = std::min(x + r, g.x1);
+            const int wlo = std::max(x - r, g.left), whi = std::min(x + r, g.right);
             while (ch < whi) {
                 ++ch;
-                for (int c = 0; c < N; ++c) sum[c] += column[(ch - g.x0) * N + c];
+                for (int c = 0; c < N; ++c) sum[c] += column[(ch - g.left) * N + c];
             }
             while (cl < wlo) {
                 if (cl <= ch)
-                    for (int c = 0; c < N; ++c) sum[c] -= column[(cl - g.x0) * N + c];
+                    for (int c = 0; c < N; ++c) sum[c] -= column[(cl - g.left) * N + c];
                 ++cl;
             }
             const int cols = std::max(0, whi - std::max(wlo, cl) + 1);
             emit(x, y, static_cast<const std::int32_t*>(sum), rowsIn * (whi >= wlo ? cols : 0));
         };
         // Where the whole window lies inside the region, one column enters and one leaves.
-        const int fastFrom = g.x0 + r + 1, fastTo = g.x1 - r;
+        const int fastFrom = g.left + r + 1, fastTo = g.right - r;
         int x = 0;
         for (; x < width && x < fastFrom; ++x) clipped(x);
         if (x <= fastTo && ch == x + r - 1 && cl == x - r - 1) {
             const int count = rowsIn * (2 * r + 1);
-            const std::int32_t* in = &column[(x + r - g.x0) * N];
-            const std::int32_t* out = &column[(x - r - 1 - g.x0) * N];
+            const std::int32_t* in = &column[(x + r - g.left) * N];
+            const std::int32_t* out = &column[(x - r - 1 - g.left) * N];
             for (; x <= fastTo; ++x, in += N, out += N) {
                 for (int c = 0; c < N; ++c) sum[c] += in[c] - out[c];
                 emit(x, y, static_cast<const std::int32_t*>(sum), count);
@@ -175,11 +175,11 @@ void SumColumnsOverRows(int height, int r, int y0, int y1, std::size_t length, V
 
 // Number of the region's columns in the window of radius r around column x.
 inline int ColumnsInWindow(int x, int r, Region g) {
-    return std::max(0, std::min(x + r, g.x1) - std::max(x - r, g.x0) + 1);
+    return std::max(0, std::min(x + r, g.right) - std::max(x - r, g.left) + 1);
 }
 
 // Window sums along a row of column sums, K channels interleaved: out[x * K + c],
-// 0 <= x < width, is the sum of column[(i - g.x0) * K + c] over the region's columns i in
+// 0 <= x < width, is the sum of column[(i - g.left) * K + c] over the region's columns i in
 // the window of radius r around x. Sums wrap modulo 2^32, so a window sum that fits 32
 // bits comes out exact.
 namespace detail {
@@ -222,21 +222,21 @@ struct RowSums<4> {
 template <int K = 1>
 void SumAlongRow(const std::int32_t* column, int width, int r, Region g, std::int32_t* out) {
     detail::RowSums<K> s;
-    int cl = g.x0, ch = g.x0 - 1;  // columns now in s
+    int cl = g.left, ch = g.left - 1;  // columns now in s
     auto clipped = [&](int x) {
-        const int lo = std::max(x - r, g.x0), hi = std::min(x + r, g.x1);
-        for (; ch < hi; ++ch) s.Add(column + (ch + 1 - g.x0) * K);
+        const int lo = std::max(x - r, g.left), hi = std::min(x + r, g.right);
+        for (; ch < hi; ++ch) s.Add(column + (ch + 1 - g.left) * K);
         for (; cl < lo; ++cl)
-            if (cl <= ch) s.Sub(column + (cl - g.x0) * K);
+            if (cl <= ch) s.Sub(column + (cl - g.left) * K);
         s.Store(out + x * K);
     };
     // Where the whole window lies inside the region, one column enters and one leaves.
-    const int from = std::max(g.x0 + r + 1, 0), to = std::min(g.x1 - r, width - 1);
+    const int from = std::max(g.left + r + 1, 0), to = std::min(g.right - r, width - 1);
     int x = 0;
     for (; x < std::min(from, width); ++x) clipped(x);
     if (x > 0 && x <= to) {
-        const std::int32_t* in = column + (x + r - g.x0) * K;
-        const std::int32_t* leave = column + (x - r - 1 - g.x0) * K;
+        const std::int32_t* in = column + (x + r - g.left) * K;
+        const std::int32_t* leave = column + (x - r - 1 - g.left) * K;
         std::int32_t* o = out + x * K;
         for (int i = 0; i <= (to - x) * K; i += K) {
             s.AddDifference(in + i, leave + i);  // one add on the running sums' chain a pixel

@@ -417,7 +417,7 @@ inline std::int32_t Diagonal(std::int32_t sum) {
 template <class Wanted, class Row>
 void VariationWindowSums(const std::uint8_t* image, int width, int height, int r, Wanted&& wanted, Row&& row) {
     const Region g = InnerImage(width, height);
-    if (g.x1 < g.x0 || g.y1 < g.y0) {
+    if (g.right < g.left || g.bottom < g.top) {
         const std::vector<std::int32_t> zero(static_cast<std::size_t>(std::max(width, 0)) * 4, 0);
         for (int y = 0; y < height; ++y)
             if (wanted(y)) row(y, zero.data());
@@ -425,8 +425,8 @@ void VariationWindowSums(const std::uint8_t* image, int width, int height, int r
     }
     std::vector<std::int32_t> sums(static_cast<std::size_t>(width) * 4);
     SumColumnsOverRows<std::int16_t>(
-        height, r, g.y0, g.y1, static_cast<std::size_t>(g.x1 - g.x0 + 1) * 4,
-        [&](int y, std::int16_t* values) { RowVariation(image, width, y, g.x0, g.x1, values); },
+        height, r, g.top, g.bottom, static_cast<std::size_t>(g.right - g.left + 1) * 4,
+        [&](int y, std::int16_t* values) { RowVariation(image, width, y, g.left, g.right, values); },
         [&](int y, const std::int32_t* columns, int) {
             if (!wanted(y)) return;
             SumAlongRow<4>(columns, width, r, g, sums.data());

@@ -146,8 +146,8 @@ TEST(MinutiaeWindowSum, MatchesBruteForceForEveryRadiusAndRegion) {
                 [&](int x, int y, const std::int32_t* sums, int n) {
                     const int sum = sums[0];
                     int bs = 0, bn = 0;
-                    for (int yy = std::max(y - r, g.y0); yy <= std::min(y + r, g.y1); ++yy)
-                        for (int xx = std::max(x - r, g.x0); xx <= std::min(x + r, g.x1); ++xx) { bs += v[yy * w + xx]; ++bn; }
+                    for (int yy = std::max(y - r, g.top); yy <= std::min(y + r, g.bottom); ++yy)
+                        for (int xx = std::max(x - r, g.left); xx <= std::min(x + r, g.right); ++xx) { bs += v[yy * w + xx]; ++bn; }
                     ASSERT_EQ(sum, bs) << x << "," << y << " r" << r;
                     ASSERT_EQ(n, bn) << x << "," << y << " r" << r;
                 });

@@ -63,13 +63,13 @@ TEST(MinutiaeOrientationRows, ColumnAndRowSumsMatchBruteForce) {
     const Region regions[] = {WholeImage(w, h), InnerImage(w, h), {4, 2, 9, 13}, {0, 5, 28, 5}, {7, 0, 7, 18}};
     for (const Region& g : regions) {
         for (int r : {0, 1, 3, 12, 40}) {
-            const int rw = g.x1 - g.x0 + 1;
+            const int rw = g.right - g.left + 1;
             std::vector<std::int32_t> single(w), four(w * 4);
             int seen = 0;
             SumColumnsOverRows<std::int16_t>(
-                h, r, g.y0, g.y1, static_cast<std::size_t>(rw) * 4,
+                h, r, g.top, g.bottom, static_cast<std::size_t>(rw) * 4,
                 [&](int y, std::int16_t* row) {
-                    for (int i = 0; i < rw * 4; ++i) row[i] = static_cast<std::int16_t>(v[(y * w + g.x0) * 4 + i]);
+                    for (int i = 0; i < rw * 4; ++i) row[i] = static_cast<std::int16_t>(v[(y * w + g.left) * 4 + i]);
                 },
                 [&](int y, const std::int32_t* columns, int rowsIn) {
                     ++seen;
@@ -77,13 +77,13 @@ TEST(MinutiaeOrientationRows, ColumnAndRowSumsMatchBruteForce) {
                     for (int i = 0; i < rw; ++i) plane[i] = columns[i * 4 + 2];
                     SumAlongRow(plane.data(), w, r, g, single.data());
                     SumAlongRow<4>(columns, w, r, g, four.data());
-                    const int lo = std::max(y - r, g.y0), hi = std::min(y + r, g.y1);
+                    const int lo = std::max(y - r, g.top), hi = std::min(y + r, g.bottom);
                     ASSERT_EQ(rowsIn, std::max(0, hi - lo + 1)) << y;
                     for (int x = 0; x < w; ++x) {
                         std::int32_t expected[4] = {};
                         int n = 0;
                         for (int yy = lo; yy <= hi; ++yy)
-                            for (int xx = std::max(x - r, g.x0); xx <= std::min(x + r, g.x1); ++xx, ++n)
+                            for (int xx = std::max(x - r, g.left); xx <= std::min(x + r, g.right); ++xx, ++n)
                                 for (int c = 0; c < 4; ++c) expected[c] += v[(yy * w + xx) * 4 + c];
                         ASSERT_EQ(n, rowsIn * ColumnsInWindow(x, r, g)) << x << "," << y << " r" << r;
                         ASSERT_EQ(single[x], expected[2]) << x << "," << y << " r" << r;
