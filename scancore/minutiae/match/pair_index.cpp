@@ -36,59 +36,6 @@ void AddRange(EntrySet& set, int from, int to) {
     }
 }
 
-void FileEntries(ReferencePairs& index, const MinutiaPair* unsorted, int n) {
-    // A probe line below 120, give or take kPairLineWithin, reaches these bins only.
-    auto reachable = [](int bin) { return bin < 120 + kPairLineWithin || bin >= kTurn - kPairLineWithin; };
-    int fill[241] = {};
-    for (int i = 0; i < n; ++i) fill[unsorted[i].line + 1] += reachable(unsorted[i].line);
-    for (int b = 0; b < 240; ++b) fill[b + 1] += fill[b];
-    std::copy(fill, fill + 241, index.binStart);
-    for (int i = 0; i < n; ++i) {
-        // Without a branch: a pair out of reach goes to the spare slot past the end.
-        const int bin = unsorted[i].line, reach = reachable(bin);
-        index.entries[reach ? fill[bin] : kMaxReferenceEntries] = unsorted[i];
-        fill[bin] += reach;
-    }
-    index.count = n;
-    index.reached = index.binStart[240];
-    index.words = (index.reached + 63) / 64;
-    std::memset(index.nearLine, 0, sizeof(index.nearLine));
-    for (int line = 0; line < 120; ++line) {
-        const int lo = line - kPairLineWithin, hi = line + kPairLineWithin;
-        AddRange(index.nearLine[line], index.binStart[std::max(lo, 0)], index.binStart[hi + 1]);
-        if (lo < 0) AddRange(index.nearLine[line], index.binStart[240 + lo], index.binStart[240]);
-    }
-    // An angle or a length is in the band it starts in and the two or three before.
-    std::memset(index.angleRows, 0, sizeof(index.angleRows));
-    std::memset(index.secondAngleRows, 0, sizeof(index.secondAngleRows));
-    std::memset(index.lengthRows, 0, sizeof(index.lengthRows));
-    auto fileAngle = [](EntrySet* rows, int rel, int w, std::uint64_t bit) {
-        const int top = 3 + rel / 4;  // rel is 0..239
-        rows[top][w] |= bit;
-        rows[top - 1][w] |= bit;
-        rows[top - 2][w] |= bit;
-        rows[top - 3][w] |= bit & (std::uint64_t{0} - (rel % 4 < 2));
-    };
-    for (int i = 0; i < index.reached; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i & 63);
-        const int w = i >> 6;
-        fileAngle(index.angleRows, index.entries[i].firstAngle, w, bit);
-        fileAngle(index.secondAngleRows, index.entries[i].secondAngle, w, bit);
-        const int length = std::clamp<int>(index.entries[i].length, 0, 8 * kLengthBands - 1), high = 3 + length / 8;
-        index.lengthRows[high][w] |= bit;
-        index.lengthRows[high - 1][w] |= bit;
-        index.lengthRows[high - 2][w] |= bit;
-        index.lengthRows[high - 3][w] |= bit & (std::uint64_t{0} - (length % 8 < 2));
-    }
-    // Angles wrap: the bands before band 0 are the last ones. Bands of lengths below 0
-    // are never looked up.
-    for (int k = 0; k < 3; ++k)
-        for (int w = 0; w < kEntryWords; ++w) {
-            index.angleRows[3 + kAngleBands - 3 + k][w] |= index.angleRows[k][w];
-            index.secondAngleRows[3 + kAngleBands - 3 + k][w] |= index.secondAngleRows[k][w];
-        }
-}
-
 // `length` is the rounded distance between the two, which the caller has already worked
 // out. Written field by field into place: a copy of a pair put together on the stack
 // would read back its halves before their stores had landed.
@@ -117,6 +64,86 @@ void DescribeMirrored(const MinutiaPair& p, MinutiaPair& m) {
     m.line = static_cast<std::int16_t>(p.line + 120);
     m.firstAngle = p.secondAngle;
     m.secondAngle = p.firstAngle;
+}
+
+// A probe line below 120, give or take kPairLineWithin, reaches these bins only.
+bool Reachable(int bin) { return bin < 120 + kPairLineWithin || bin >= kTurn - kPairLineWithin; }
+
+// Files the kept pairs, `order` shortest first, from both ends into the bins of their
+// lines: within a bin in the order kept. The two ends of a pair lie in bins half a turn
+// apart, so each pair is described once, straight into place.
+void FileKeptPairs(const FeatureRecord& q, const std::uint8_t* a, const std::uint8_t* b, const std::int16_t* length,
+                   const int* order, int kept, ReferencePairs& index) {
+    const std::uint8_t* const atan = Tables().atan;
+    MinutiaPair described[kKeptReferencePairs];
+    int fill[241] = {};
+    for (int i = 0; i < kept; ++i) {
+        const int k = order[i];
+        DescribePair(q, atan, a[k], b[k], length[k], described[i]);
+        ++fill[described[i].line + 1];
+        fill[described[i].line + 121] += Reachable(described[i].line + 120);
+    }
+    for (int bin = 0; bin < 240; ++bin) fill[bin + 1] += fill[bin];
+    std::copy(fill, fill + 241, index.binStart);
+    for (int i = 0; i < kept; ++i) {
+        const MinutiaPair& pair = described[i];
+        index.entries[fill[pair.line]++] = pair;
+        // Without a branch: an end out of reach goes to the spare slot past the end.
+        const int back = pair.line + 120, reach = Reachable(back);
+        DescribeMirrored(pair, index.entries[reach ? fill[back] : kMaxReferenceEntries]);
+        fill[back] += reach;
+    }
+    index.count = 2 * kept;
+    index.reached = index.binStart[240];
+    index.words = (index.reached + 63) / 64;
+    index.longest = 0;
+    for (int i = 0; i < kept; ++i) index.longest = std::max<int>(index.longest, described[i].length + 1);
+}
+
+// The line, angle and length rows of the filed entries.
+void FileBands(ReferencePairs& index) {
+    std::memset(index.nearLine, 0, sizeof(index.nearLine));
+    for (int line = 0; line < 120; ++line) {
+        const int lo = line - kPairLineWithin, hi = line + kPairLineWithin;
+        AddRange(index.nearLine[line], index.binStart[std::max(lo, 0)], index.binStart[hi + 1]);
+        if (lo < 0) AddRange(index.nearLine[line], index.binStart[240 + lo], index.binStart[240]);
+    }
+    // A band of angles spans four steps of 4 and the first two units of a fifth (lengths
+    // likewise in steps of 8): an entry is filed once by its step, and the band is the
+    // union of its steps, the last one's first two units only. Angle steps wrap around the
+    // turn (the first three are repeated past the last); length steps past the last are
+    // empty. All words are worked out, so that the loops run a fixed count.
+    EntrySet firstSteps[kAngleBands + 3] = {}, secondSteps[kAngleBands + 3] = {}, lengthSteps[kLengthBands + 3] = {};
+    EntrySet firstLate = {}, secondLate = {}, lengthLate = {};  // entries in the last units of their step
+    for (int i = 0; i < index.reached; ++i) {
+        const MinutiaPair& e = index.entries[i];
+        const int w = i >> 6, at = i & 63;
+        const std::uint64_t bit = std::uint64_t{1} << at;
+        const unsigned first = e.firstAngle, second = e.secondAngle;  // 0..239
+        const unsigned length = std::min<unsigned>(e.length, 8 * kLengthBands - 1);  // lengths are positive
+        firstSteps[first / 4][w] |= bit;
+        secondSteps[second / 4][w] |= bit;
+        lengthSteps[length / 8][w] |= bit;
+        firstLate[w] |= std::uint64_t{(first >> 1) & 1} << at;
+        secondLate[w] |= std::uint64_t{(second >> 1) & 1} << at;
+        lengthLate[w] |= std::uint64_t{(length >> 1) & 3 ? 1u : 0u} << at;
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int w = 0; w < kEntryWords; ++w) {
+            firstSteps[kAngleBands + k][w] = firstSteps[k][w];
+            secondSteps[kAngleBands + k][w] = secondSteps[k][w];
+        }
+    for (int k = 0; k < kAngleBands; ++k)
+        for (int w = 0; w < kEntryWords; ++w) {
+            index.angleRows[k][w] =
+                firstSteps[k][w] | firstSteps[k + 1][w] | firstSteps[k + 2][w] | (firstSteps[k + 3][w] & ~firstLate[w]);
+            index.secondAngleRows[k][w] =
+                secondSteps[k][w] | secondSteps[k + 1][w] | secondSteps[k + 2][w] | (secondSteps[k + 3][w] & ~secondLate[w]);
+        }
+    for (int k = 0; k < kLengthBands; ++k)
+        for (int w = 0; w < kEntryWords; ++w)
+            index.lengthRows[k][w] =
+                lengthSteps[k][w] | lengthSteps[k + 1][w] | lengthSteps[k + 2][w] | (lengthSteps[k + 3][w] & ~lengthLate[w]);
 }
 
 // IntSqrt below 2^16: a float square root is correctly rounded, and there a root lies
@@ -184,8 +211,9 @@ void BuildReferencePairs(const FeatureRecord& q, ReferencePairs& index) {
     std::int16_t length[PairList::kCapacity];
     for (int i = 0; i < found; ++i) length[i] = static_cast<std::int16_t>(RoundedRoot(chosen.d2[i]));  // at most 200
     int order[PairList::kCapacity];
-    for (int i = 0; i < found; ++i) order[i] = i;
-    if (found >= kKeptReferencePairs) {
+    if (found < kKeptReferencePairs) {
+        for (int i = 0; i < found; ++i) order[i] = i;
+    } else {
         // Counting sort on the length keeps the shortest in the order they were found.
         int count[kReferenceLongest + 2] = {};
         for (int i = 0; i < found; ++i) ++count[length[i] + 1];
@@ -193,16 +221,8 @@ void BuildReferencePairs(const FeatureRecord& q, ReferencePairs& index) {
         for (int i = 0; i < found; ++i) order[count[length[i]]++] = i;
         found = kKeptReferencePairs;
     }
-    index.longest = 0;
-    const std::uint8_t* const atan = Tables().atan;
-    MinutiaPair filed[kMaxReferenceEntries];
-    for (int i = 0; i < found; ++i) {
-        const int k = order[i];
-        DescribePair(q, atan, chosen.a[k], chosen.b[k], length[k], filed[2 * i]);
-        DescribeMirrored(filed[2 * i], filed[2 * i + 1]);
-        index.longest = std::max(index.longest, length[k] + 1);
-    }
-    FileEntries(index, filed, 2 * found);
+    FileKeptPairs(q, chosen.a, chosen.b, length, order, found, index);
+    FileBands(index);
 }
 
 void BuildProbePairs(const FeatureRecord& p, int referenceLongest, ProbePairs& out) {

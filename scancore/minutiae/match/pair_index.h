@@ -68,19 +68,18 @@ struct ReferencePairs {
     // run, or two when it wraps below 0, and the second run lies above the first: a
     // probe pair's candidates in index order are those of the runs in the order scanned.
     EntrySet nearLine[120];
-    // Entries whose first or second relative angle, or length, is in the band: band k is
-    // row 3 + k, the rows below for the bands an entry starts before band 0.
-    EntrySet angleRows[3 + kAngleBands];
-    EntrySet secondAngleRows[3 + kAngleBands];
-    EntrySet lengthRows[3 + kLengthBands];
+    // Entries whose first or second relative angle, or length, is in the band.
+    EntrySet angleRows[kAngleBands];
+    EntrySet secondAngleRows[kAngleBands];
+    EntrySet lengthRows[kLengthBands];
 
     // The entries that may match `probe`, a superset of those within the tolerances;
     // false when there is none, which is most probe pairs.
     bool Candidates(const MinutiaPair& probe, std::uint64_t* words) const {
         const std::uint64_t* line = nearLine[probe.line];
-        const std::uint64_t* angle = angleRows[3 + AngleBandAround(probe.firstAngle)];
-        const std::uint64_t* second = secondAngleRows[3 + AngleBandAround(probe.secondAngle)];
-        const std::uint64_t* length = lengthRows[3 + LengthBandAround(probe.length)];
+        const std::uint64_t* angle = angleRows[AngleBandAround(probe.firstAngle)];
+        const std::uint64_t* second = secondAngleRows[AngleBandAround(probe.secondAngle)];
+        const std::uint64_t* length = lengthRows[LengthBandAround(probe.length)];
         std::uint64_t any = 0;
         for (int w = 0; w < this->words; ++w) {
             words[w] = line[w] & angle[w] & second[w] & length[w];

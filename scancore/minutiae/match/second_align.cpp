@@ -3,6 +3,8 @@
 // common area, or lie turned beyond the reach of the pair comparison, to explain a weak
 // pair match?
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 
 #include "scancore/imaging/direction.h"
@@ -70,10 +72,14 @@ public:
             }
         }
     }
+    // Whether a minutia may lie within reach of the point: false says there is none.
+    bool MayBeNear(int x, int y) const {
+        const int px = PresenceCell(x), py = PresenceCell(y);
+        return (reached_[2 * py + (px >> 6)] >> (px & 63)) & 1u;
+    }
     // A minutia within 12 pixels and 12 units of the point.
     bool Near(int x, int y, int angle) const {
-        const int px = PresenceCell(x), py = PresenceCell(y);
-        if (!((reached_[2 * py + (px >> 6)] >> (px & 63)) & 1u)) return false;
+        if (!MayBeNear(x, y)) return false;
         const int bx0 = Clamp((x - kReach) >> kShift), bx1 = Clamp((x + kReach) >> kShift);
         const int by0 = Clamp((y - kReach) >> kShift), by1 = Clamp((y + kReach) >> kShift);
         for (int by = by0; by <= by1; ++by) {
@@ -180,6 +186,11 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
     ByQuality(p, anchorP);
     ByQuality(q, anchorQ);
     NearestNeighbours(p, anchorP, anchors, neighbours, neighbourCount);
+    int spreadQ[kAnchors], angleQ[kAnchors];
+    for (int b = 0; b < anchorsQ; ++b) {
+        spreadQ[b] = q.minutiae[anchorQ[b]].orientationSpread;
+        angleQ[b] = q.minutiae[anchorQ[b]].angle;
+    }
     // The candidates of the most similar grids; of those, the one under which most
     // minutiae agree is the alignment (the grids alone tell a shift along the ridges badly).
     struct Candidate {
@@ -202,21 +213,35 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
             offsetY[k] = m.y - ma.y;
             angle[k] = m.angle;
         }
-        for (int b = 0; b < anchorsQ && candidates < 2000; ++b) {
-            const MinutiaRecord& mb = q.minutiae[anchorQ[b]];
-            if (std::abs(ma.orientationSpread - mb.orientationSpread) > 10) continue;
-            const int turn = mb.angle - ma.angle;  // angles are below 240
+        // The anchors of q that agree with a in spread and direction, found without a
+        // branch for each (which ones agree is anyone's guess), then visited in order.
+        std::uint32_t open = 0;
+        for (int b = 0; b < anchorsQ; ++b) {
+            const int turn = angleQ[b] - ma.angle;  // angles are below 240
             const int rot = turn < 0 ? turn + kTurn : turn;
-            if (rot >= 41 && rot <= 199) continue;
+            const bool agrees = (std::abs(ma.orientationSpread - spreadQ[b]) <= 10) & ((rot < 41) | (rot > 199));
+            open |= std::uint32_t{agrees} << b;
+        }
+        for (; open && candidates < 2000; open &= open - 1) {
+            const int b = std::countr_zero(open);
+            const MinutiaRecord& mb = q.minutiae[anchorQ[b]];
+            const int turn = mb.angle - ma.angle;
+            const int rot = turn < 0 ? turn + kTurn : turn;
             // Most single-minutia alignments are wrong, and the minutiae next to the anchor
-            // tell so at far less cost than the grids.
+            // tell so at far less cost than the grids. Where they land is looked up in the
+            // presence cells first, all at once: too few there rule the alignment out.
             const long c = tables.cos[rot], s = tables.sin[rot];
+            int landX[kNeighbours], landY[kNeighbours], maybe = 0;
+            for (int k = 0; k < neighbourCount[a]; ++k) {
+                landX[k] = mb.x + static_cast<int>((offsetX[k] * c - offsetY[k] * s + 8192) >> 14);
+                landY[k] = mb.y + static_cast<int>((offsetX[k] * s + offsetY[k] * c + 8192) >> 14);
+                maybe += partners.MayBeNear(landX[k], landY[k]);
+            }
+            if (maybe < kNeighboursAgreeing) continue;
             int agreeing = 0;
             for (int k = 0; k < neighbourCount[a] && agreeing + neighbourCount[a] - k >= kNeighboursAgreeing; ++k) {
-                const int nx = mb.x + static_cast<int>((offsetX[k] * c - offsetY[k] * s + 8192) >> 14);
-                const int ny = mb.y + static_cast<int>((offsetX[k] * s + offsetY[k] * c + 8192) >> 14);
                 const int turned = angle[k] + rot;
-                agreeing += partners.Near(nx, ny, turned >= kTurn ? turned - kTurn : turned);
+                agreeing += partners.Near(landX[k], landY[k], turned >= kTurn ? turned - kTurn : turned);
             }
             if (agreeing < kNeighboursAgreeing) continue;
             ++screened;
