@@ -357,5 +357,69 @@ TEST(MinutiaeMatchPieces, PairIndexOffersEveryReferencePairWithinTheTolerances) 
     EXPECT_GT(compared, 1000);
 }
 
+// The reference keeps the shortest pairs of those listed when there are many, and files
+// them by line, within a line in the order kept: which entry a probe pair meets first
+// decides which matches the later stages keep when they run out of room, so the order is
+// part of the result.
+TEST(MinutiaeMatchPieces, ReferenceIndexKeepsTheShortestPairsInTheirOrderWithinALine) {
+    std::mt19937 rng(11);
+    struct Case { int minutiae, quality; };
+    // Few pairs (all kept), many good ones (500 listed) and many poor ones (350 listed).
+    for (const Case c : {Case{16, 50}, Case{40, 50}, Case{50, 50}, Case{50, 40}, Case{45, 60}}) {
+        FeatureRecord q{};
+        q.minutiaCount = static_cast<std::uint8_t>(c.minutiae);
+        for (int i = 0; i < q.minutiaCount; ++i) {
+            MinutiaRecord& m = q.minutiae[i];
+            m.x = static_cast<std::int16_t>(20 + rng() % 300);
+            m.y = static_cast<std::int16_t>(20 + rng() % 300);
+            m.angle = static_cast<std::uint8_t>(rng() % 240);
+            m.quality = static_cast<std::uint8_t>(c.quality);
+        }
+        // The pairs listed in index order; from 150 on, the 150 shortest, ties in the order listed.
+        struct Listed { int a, b, length; };
+        std::vector<Listed> listed;
+        const std::size_t cap = c.quality <= 45 ? 350 : 500;
+        for (int a = 0; a < q.minutiaCount; ++a)
+            for (int b = a + 1; b < q.minutiaCount && listed.size() < cap; ++b) {
+                const int dx = q.minutiae[a].x - q.minutiae[b].x, dy = q.minutiae[a].y - q.minutiae[b].y;
+                if (dx * dx + dy * dy >= 20 * 20 && dx * dx + dy * dy < 200 * 200) listed.push_back({a, b, IntSqrt(dx * dx + dy * dy)});
+            }
+        std::vector<Listed> kept = listed;
+        if (kept.size() >= kKeptReferencePairs) {
+            std::stable_sort(kept.begin(), kept.end(), [](const Listed& x, const Listed& y) { return x.length < y.length; });
+            kept.resize(kKeptReferencePairs);
+        }
+        auto rankOf = [&](const MinutiaPair& e) {
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                if (std::min(e.first, e.second) == kept[k].a && std::max(e.first, e.second) == kept[k].b) return static_cast<int>(k);
+            return -1;
+        };
+
+        auto reference = std::make_unique<ReferencePairs>();
+        BuildReferencePairs(q, *reference);
+        SCOPED_TRACE(::testing::Message() << c.minutiae << " minutiae of quality " << c.quality);
+        ASSERT_EQ(reference->count, 2 * static_cast<int>(kept.size()));
+        int longest = 0;
+        for (const Listed& k : kept) longest = std::max(longest, k.length + 1);
+        EXPECT_EQ(reference->longest, longest);
+        // Every kept pair is held once from the end whose line runs below a half turn.
+        std::vector<int> held(kept.size(), 0);
+        for (int i = 0; i < reference->reached; ++i) {
+            const MinutiaPair& e = reference->entries[i];
+            const int rank = rankOf(e);
+            ASSERT_GE(rank, 0) << "entry " << i << " is not a kept pair";
+            EXPECT_EQ(e.length, kept[rank].length);
+            if (e.line < 120) ++held[rank];
+            if (i == 0) continue;
+            const MinutiaPair& before = reference->entries[i - 1];
+            ASSERT_LE(before.line, e.line) << "entry " << i;
+            if (before.line == e.line) {
+                EXPECT_LT(rankOf(before), rank) << "entry " << i << " on line " << e.line;
+            }
+        }
+        EXPECT_EQ(std::count(held.begin(), held.end(), 1), static_cast<long>(kept.size()));
+    }
+}
+
 }  // namespace
 }  // namespace vz::fp
