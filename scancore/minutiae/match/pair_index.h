@@ -46,12 +46,16 @@ using EntrySet = std::uint64_t[kEntryWords];
 // within 5 of any angle lie inside one band.
 constexpr int kAngleBands = 60;
 static_assert(4 - 1 + 2 * (kPairAngleBelow - 1) + 1 <= 14, "a wider angle tolerance needs wider bands");
-inline int AngleBandAround(int angle) { return WrapNear(angle - (kPairAngleBelow - 1)) / 4; }
+// `angle` is a relative angle, 0..239.
+inline int AngleBandAround(int angle) {
+    const int from = angle - (kPairAngleBelow - 1);
+    return (from < 0 ? from + kTurn : from) >> 2;
+}
 // Likewise lengths, in bands of 26 every 8 for the 19 lengths within 9; reference lengths
 // are at most 200, so the last bands meet none.
 constexpr int kLengthBands = 32;
 static_assert(8 - 1 + 2 * kPairLengthWithin + 1 <= 26, "a wider length tolerance needs wider bands");
-inline int LengthBandAround(int length) { return std::clamp((length - kPairLengthWithin) / 8, 0, kLengthBands - 1); }
+inline int LengthBandAround(int length) { return std::clamp(length - kPairLengthWithin, 0, 8 * kLengthBands - 1) >> 3; }
 
 // The pairs of the second record, indexed so that the candidates of a probe pair are
 // found by intersecting bit sets: by line direction, by each relative angle and by length.

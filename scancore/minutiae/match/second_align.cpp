@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/matcher.h"
@@ -116,23 +117,32 @@ private:
 constexpr int kNeighbours = 4;
 void NearestNeighbours(const FeatureRecord& r, const int* anchor, int anchors, std::uint8_t (*out)[kNeighbours], int* counts) {
     const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+    int xs[kMaxMinutiae], ys[kMaxMinutiae];
+    for (int b = 0; b < n; ++b) xs[b] = r.minutiae[b].x, ys[b] = r.minutiae[b].y;
+    // Farther than any two minutiae lie: an empty slot, or a minutia that is no neighbour.
+    constexpr int kFar = std::numeric_limits<int>::max();
     for (int slot = 0; slot < anchors; ++slot) {
         const int a = anchor[slot];
-        int best[kNeighbours], d2[kNeighbours], found = 0;
+        int d[kMaxMinutiae];
         for (int b = 0; b < n; ++b) {
-            const int dx = r.minutiae[b].x - r.minutiae[a].x, dy = r.minutiae[b].y - r.minutiae[a].y, d = dx * dx + dy * dy;
-            if (b == a || d < 64) continue;
-            int at = found < kNeighbours ? found++ : kNeighbours;
-            if (at == kNeighbours && d >= d2[kNeighbours - 1]) continue;
-            if (at == kNeighbours) at = kNeighbours - 1;
-            while (at > 0 && d2[at - 1] > d) {
+            const int dx = xs[b] - xs[a], dy = ys[b] - ys[a], d2 = dx * dx + dy * dy;
+            d[b] = b == a || d2 < 64 ? kFar : d2;
+        }
+        // The four nearest, nearest first, ties in record order.
+        int best[kNeighbours] = {}, d2[kNeighbours] = {kFar, kFar, kFar, kFar};
+        for (int b = 0; b < n; ++b) {
+            if (d[b] >= d2[kNeighbours - 1]) continue;
+            int at = kNeighbours - 1;
+            while (at > 0 && d2[at - 1] > d[b]) {
                 best[at] = best[at - 1];
                 d2[at] = d2[at - 1];
                 --at;
             }
             best[at] = b;
-            d2[at] = d;
+            d2[at] = d[b];
         }
+        int found = 0;
+        while (found < kNeighbours && d2[found] != kFar) ++found;
         for (int k = 0; k < found; ++k) out[slot][k] = static_cast<std::uint8_t>(best[k]);
         counts[slot] = found;
     }
@@ -143,10 +153,16 @@ void NearestNeighbours(const FeatureRecord& r, const int* anchor, int anchors, s
 // the anchors must be minutiae both prints are likely to show.
 void ByQuality(const FeatureRecord& r, int* order) {
     const int n = std::min<int>(r.minutiaCount, kMaxMinutiae);
+    // A counting sort over the qualities the record holds, the best first.
+    int best = 0, worst = 255;
+    for (int i = 0; i < n; ++i) {
+        best = std::max<int>(best, r.minutiae[i].quality);
+        worst = std::min<int>(worst, r.minutiae[i].quality);
+    }
     int start[257] = {};
-    for (int i = 0; i < n; ++i) ++start[256 - r.minutiae[i].quality];
-    for (int k = 0; k < 256; ++k) start[k + 1] += start[k];
-    for (int i = 0; i < n; ++i) order[start[255 - r.minutiae[i].quality]++] = i;
+    for (int i = 0; i < n; ++i) ++start[best - r.minutiae[i].quality + 1];
+    for (int k = 0; k < best - worst; ++k) start[k + 1] += start[k];
+    for (int i = 0; i < n; ++i) order[start[best - r.minutiae[i].quality]++] = i;
 }
 
 }  // namespace
