@@ -157,6 +157,10 @@ struct Extraction {
 }  // namespace
 
 int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRecord& record) {
+    return ExtractFeatures(input, width, height, record, nullptr);
+}
+
+int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRecord& record, ExtractionPlanes* planes) {
     std::memset(&record, 0, sizeof record);
     if (!input || width < 3 || height < 3 || width > 400 || height > 400) return kExtractTooFewFeatures;
     const Size s{width, height};
@@ -170,6 +174,11 @@ int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRec
     EstimateOrientation(s, e->planes, e->found);
     Binarise(s, e->planes, e->found);
     MeasureRidges(s, e->planes, e->found, record);
+    if (planes) {
+        const std::size_t n = Planes::Count(s);
+        planes->ridges.assign(e->planes.ridges(), e->planes.ridges() + n);
+        planes->orientation.assign(e->planes.orientation(), e->planes.orientation() + n);
+    }
     FindMinutiae(s, e->planes, e->found, record);
 
     if (record.minutiaCount < 3 && record.singularCount == 0) return kExtractTooFewFeatures;

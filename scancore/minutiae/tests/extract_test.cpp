@@ -59,6 +59,36 @@ TEST(MinutiaeExtract, ThinRidgesEndAndThickRidgesFork) {
     EXPECT_GT(count(0.65, 1), count(0.65, 0));
 }
 
+// The planes given out for a look by eye are the ones the record was made from: asking
+// for them changes nothing, the area off the finger is marked unreliable, and no ridge
+// pixel is left there.
+TEST(MinutiaeExtract, PlanesShowTheRidgeImageAndTheUnreliableArea) {
+    PrintLayout layout = SpiralPrint(90, 0.35);
+    layout.maskRadiusX = 150;
+    layout.maskRadiusY = 170;
+    const Bytes image = testing::RenderPrint(layout);
+    FeatureRecord plain, traced;
+    ExtractionPlanes planes;
+    ASSERT_EQ(ExtractFeatures(image.data(), 400, 400, plain), kExtractOk);
+    ASSERT_EQ(ExtractFeatures(image.data(), 400, 400, traced, &planes), kExtractOk);
+    EXPECT_EQ(std::memcmp(&plain, &traced, sizeof plain), 0);
+    ASSERT_EQ(planes.ridges.size(), 400u * 400u);
+    ASSERT_EQ(planes.orientation.size(), 400u * 400u);
+    int blackWhereUnreliable = 0, reliableOffFinger = 0, reliableOnFinger = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 400 + x;
+            const bool reliable = planes.orientation[i] < 120;
+            blackWhereUnreliable += !reliable && planes.ridges[i] == 0;
+            const double r = std::hypot((x - 200) / 150.0, (y - 200) / 170.0);
+            if (r > 1.15) reliableOffFinger += reliable;
+            if (r < 0.8) reliableOnFinger += reliable;
+        }
+    EXPECT_EQ(blackWhereUnreliable, 0);
+    EXPECT_EQ(reliableOffFinger, 0);
+    EXPECT_GT(reliableOnFinger, 0.9 * M_PI * 0.8 * 150 * 0.8 * 170);
+}
+
 TEST(MinutiaeExtract, TooFewFeaturesFail) {
     const Bytes flat(400 * 400, 200);
     FeatureRecord r;

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "livescan.h"
+#include "scancore/minutiae/extract/extract_features.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"
 #include "scancore/minutiae/tests/sample_sets.h"
@@ -197,7 +198,7 @@ int Worst(const std::string& folder, const std::string& wanted, int count) {
     return 0;
 }
 
-int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& wanted) {
+int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& wanted, Background background) {
     const auto sets = testing::SetsOfFolder(folder, !wanted.empty());
     const SampleSet* set = FindSet(sets, wanted);
     if (!set) return 1;
@@ -223,11 +224,27 @@ int Draw(const std::string& folder, const std::string& name, const std::string& 
     // The extractor sees the middle 400 x 400 of the padded print; draw that, twice the size.
     const FolderImage padded = testing::PadToCanvas(*it, kCanvas);
     const int x0 = (padded.width - kCanvas) / 2, y0 = (padded.height - kCanvas) / 2, zoom = 2;
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(kCanvas) * kCanvas);
+    for (int y = 0; y < kCanvas; ++y)
+        std::copy_n(&padded.pixels[static_cast<std::size_t>(y0 + y) * padded.width + x0], kCanvas, &canvas[static_cast<std::size_t>(y) * kCanvas]);
+    ExtractionPlanes planes;
+    if (background == Background::RidgesAndMask) {
+        FeatureRecord direct{};
+        ExtractFeatures(canvas.data(), kCanvas, kCanvas, direct, &planes);
+    }
     QImage picture(kCanvas * zoom, kCanvas * zoom, QImage::Format_RGB32);
     for (int y = 0; y < kCanvas * zoom; ++y)
         for (int x = 0; x < kCanvas * zoom; ++x) {
-            const int v = padded.pixels[static_cast<std::size_t>(y0 + y / zoom) * padded.width + x0 + x / zoom];
-            picture.setPixel(x, y, qRgb(v, v, v));
+            const std::size_t i = static_cast<std::size_t>(y / zoom) * kCanvas + x / zoom;
+            if (planes.ridges.empty()) {
+                picture.setPixel(x, y, qRgb(canvas[i], canvas[i], canvas[i]));
+                continue;
+            }
+            // The ridge image, tinted red where unreliable and blue where without orientation.
+            const int v = planes.ridges[i], o = planes.orientation[i], tint = 90 + v * 80 / 255;
+            if (o & 128) picture.setPixel(x, y, qRgb(255, tint, tint));
+            else if (o == 127) picture.setPixel(x, y, qRgb(tint, tint, 255));
+            else picture.setPixel(x, y, qRgb(v, v, v));
         }
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);

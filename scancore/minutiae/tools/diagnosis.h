@@ -11,6 +11,10 @@ int Scores(const std::vector<std::string>& folders);
 int Worst(const std::string& folder, const std::string& set, int count);
 // How many agreeing minutiae each genuine pair keeps inside both prints' cropped copies.
 int CropOverlap(const std::string& folder);
-int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& set);
+// The print under its minutiae, or the ridge image they were found on with the unreliable
+// and orientation-free pixels tinted.
+enum class Background { Print, RidgesAndMask };
+int Draw(const std::string& folder, const std::string& name, const std::string& png, const std::string& set,
+         Background background);
 
 }  // namespace vz::fp::diagnosis
