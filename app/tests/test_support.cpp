@@ -15,21 +15,6 @@ namespace fs = std::filesystem;
 
 namespace vz::app::testing {
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "vidazo-app-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
-
 std::vector<std::uint8_t> greyBmp(int width, int height, int seed)
 {
     const int stride = (width + 3) / 4 * 4;

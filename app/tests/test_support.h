@@ -2,6 +2,8 @@
 // fixtures and file helpers.
 #pragma once
 
+#include "platform/testing/temp_env.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -12,17 +14,7 @@
 
 namespace vz::app::testing {
 
-// A fresh folder under the test run's temporary root, removed at destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = vz::test::TempFolder;
 
 // An 8-bit grey BMP (1078-byte header and palette) whose pixel p of row r is
 // (r * width + p + seed) % 256.

@@ -17,10 +17,16 @@ class TempFolder {
 public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vzplatform-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        // Without it every path would lead to the root folder.
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
+        // Tests narrow the folder's own permissions to provoke write failures.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }

@@ -2,28 +2,7 @@
 
 #include <pugixml.hpp>
 
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace vz::docx::testing {
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "vidazo-docx-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-}
 
 std::string documentXml(const std::string& body)
 {

@@ -2,23 +2,14 @@
 #pragma once
 
 #include "app/docx/docx_package.h"
+#include "platform/testing/temp_env.h"
 
 #include <filesystem>
 #include <string>
 
 namespace vz::docx::testing {
 
-// A fresh folder, removed at destruction.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = vz::test::TempFolder;
 
 // `w:document` with the namespaces of a current word processor around `body`.
 std::string documentXml(const std::string& body);
