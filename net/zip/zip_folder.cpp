@@ -62,13 +62,9 @@ bool ZipFolder(const std::string& folder, const std::string& archivePath, std::s
     if (skippedLinks) skippedLinks->clear();
     struct stat old{};
     const bool haveOld = ::lstat(archivePath.c_str(), &old) == 0;
-    // Anything in the way that cannot be replaced by a file, or a folder we may not write into.
-    if (haveOld && S_ISDIR(old.st_mode)) {
-        reason = "删除文件失败!" + archivePath;
-        return false;
-    }
     ZipHandle* zip = ZipCreate(archivePath);
     if (!zip) {
+        // Something in the way that a file cannot replace (a folder), or a folder we may not write into.
         reason = (haveOld ? "删除文件失败!" : "创建压缩文件失败!") + archivePath;
         return false;
     }
