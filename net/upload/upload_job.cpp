@@ -22,11 +22,6 @@ UploadJob::~UploadJob()
     wait();
 }
 
-std::string UploadJob::archiveName(const UploadRequest& request)
-{
-    return recordArchiveName(request.id, request.name);
-}
-
 void UploadJob::start(UploadRequest request)
 {
     wait();
@@ -53,7 +48,8 @@ void UploadJob::run()
 {
     RecordArchive archive;
     std::string reason;
-    const std::string name = archiveName(request_);
+    // Also the name the archive is sent under ("fn").
+    const std::string name = recordArchiveName(request_.id, request_.name);
     if (!archive.make(request_.workFolder, name, reason, &cancel_)) {
         outcome_.zipFailed = !cancel_;
         outcome_.message = reason;

@@ -44,9 +44,6 @@ public:
     void wait();
     const UploadOutcome& outcome() const { return outcome_; }
 
-    // The name the archive is sent under ("fn").
-    static std::string archiveName(const UploadRequest& request);
-
 private:
     void run();
 
