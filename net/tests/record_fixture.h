@@ -2,6 +2,8 @@
 // a GBK person file and a JPEG photo.
 #pragma once
 
+#include "platform/testing/temp_env.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,16 +34,15 @@ std::string JpegPhoto(int width, int height, unsigned seed);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-// A fresh folder under the system temporary folder, removed with its contents.
+// The shared temporary folder, with the string paths the helpers above take.
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
-    std::string path_;
+    vz::test::TempFolder folder_;
+    std::string path_ = folder_.path().string();
 };
 
 }  // namespace vz::nettest
