@@ -2,16 +2,17 @@
 
 #include "app/core/record_files.h"
 #include "app/core/report_files.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/uiservices.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <fstream>
 #include <iterator>
@@ -197,17 +198,21 @@ bool OnePageReport::run(QWidget* parent, const PersonRecord& form) const
         uiServices().messageBox(parent, message, QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
         return false;
     }
-    QSaveFile file(q(target.string()));
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QImageWriter writer(&file, "jpeg");
-        ok = writer.write(*page);
-        if (!ok)
-            message = writer.errorString();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    bool ok = writer.write(*page);
+    if (!ok) {
+        message = writer.errorString();
     } else {
-        message = file.errorString();
+        std::string failure;
+        ok = writeFileAtomically(target, std::string_view(jpeg.constData(), static_cast<std::size_t>(jpeg.size())),
+                                 &failure);
+        if (!ok)
+            message = q(failure);
     }
-    if (!ok || !file.commit()) {
+    if (!ok) {
         uiServices().messageBox(parent,
                                 QStringLiteral("保存失败!\n") + q(target.string()) +
                                     (message.isEmpty() ? QString() : QStringLiteral("\n") + message),
