@@ -18,7 +18,6 @@ void writeFrameMark(std::uint8_t* pixels) {
 void PostProcessor::reset() {
     shading_.reset();
     filter_.reset();
-    lastLevel_ = 0;
 }
 
 void PostProcessor::run(std::uint8_t* image, int width, int height, bool algorithmOn, const CaptureWindow& window) {
@@ -38,7 +37,6 @@ void PostProcessor::run(std::uint8_t* image, int width, int height, bool algorit
         shading_.apply(image, width, height, level, window);
         analysed = false;
     }
-    lastLevel_ = level;
     if (algorithmOn) {
         if (analysed)
             filter_.run(image, width, height, level, blocks_, analysis);

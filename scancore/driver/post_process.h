@@ -29,13 +29,11 @@ public:
     void reset();  // learned shading and finger history; a stored table stays
     Shading& shading() { return shading_; }
     FingerFilter& filter() { return filter_; }
-    int lastLevel() const { return lastLevel_; }
 
 private:
     Shading shading_;
     FingerFilter filter_;
     BlockMap blocks_;  // the current frame's block analysis
-    int lastLevel_ = 0;
 };
 
 } // namespace scancore

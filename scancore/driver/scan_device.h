@@ -59,7 +59,6 @@ public:
 
 private:
     bool readDescriptors();
-    bool readConfiguration(int index, std::uint8_t& configurationValue);
     void parseEndpoints(const std::uint8_t* config, int length);
     void readString(std::uint8_t index, char* target, std::size_t capacity);
     void fail();

@@ -12,7 +12,6 @@ using ConstPixels = const std::uint8_t*;
 
 constexpr std::uint8_t kUnreliable = 0x80;  // bit 7 of an orientation byte
 inline bool Reliable(std::uint8_t o) { return (o & kUnreliable) == 0 && (o & 127) < 120; }
-inline bool HasOrientation(std::uint8_t o) { return (o & 127) < 120; }
 
 constexpr int kMaxSingularList = 30;
 
