@@ -32,6 +32,12 @@ void warn(const QString& text)
     uiServices().messageBox(nullptr, text, appCaption(), MessageButtons::Ok, MessageIcon::Warning);
 }
 
+MessageResult askToSaveEdits(const std::string& folderName, MessageButtons buttons)
+{
+    return uiServices().messageBox(nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(folderName)),
+                                   QStringLiteral("提示"), buttons, MessageIcon::Question);
+}
+
 } // namespace
 
 QString appCaption() { return QStringLiteral("Vidazo"); }
@@ -109,9 +115,7 @@ bool MainController::offerToSaveEdits()
 {
     if (!hasUnsavedEdits())
         return true;
-    const auto answer = uiServices().messageBox(
-        nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(currentFolderName_)),
-        QStringLiteral("提示"), MessageButtons::YesNoCancel, MessageIcon::Question);
+    const auto answer = askToSaveEdits(currentFolderName_, MessageButtons::YesNoCancel);
     if (answer == MessageResult::Yes)
         return saveRecord();
     return answer == MessageResult::No;
@@ -233,10 +237,7 @@ void MainController::reloadKeepingEdits()
     }
     // The record could not come back, but what was typed into it is not dropped unasked:
     // its person file is in the record folder, which the save writes first.
-    if (!edited || !view_ ||
-        uiServices().messageBox(nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(folderName)),
-                                QStringLiteral("提示"), MessageButtons::YesNo,
-                                MessageIcon::Question) != MessageResult::Yes)
+    if (!edited || !view_ || askToSaveEdits(folderName, MessageButtons::YesNo) != MessageResult::Yes)
         return;
     selected_ = row;
     currentFolderName_ = folderName;
