@@ -10,10 +10,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "scancore/wsq/wsq.h"
 
 namespace {
@@ -48,13 +49,9 @@ std::string readFile(const char* path, Bytes& out) {
     return problem;
 }
 
+// A failed write leaves the file that was there before as it was.
 bool writeFile(const char* path, const Bytes& data) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    f.close();
-    if (f) return true;
-    std::remove(path);
-    return false;
+    return vz::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 template <typename T>
