@@ -26,11 +26,6 @@ QString BridgeSchemeHandler::add(BridgeEndpoint* endpoint)
     return token;
 }
 
-void BridgeSchemeHandler::remove(const QString& token)
-{
-    endpoints_.remove(token);
-}
-
 void BridgeSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const auto request = ParseBridgeRequest(job->requestUrl());

@@ -32,9 +32,8 @@ class BridgeSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     explicit BridgeSchemeHandler(QObject* parent = nullptr);
 
-    // A fresh unguessable token for the endpoint, valid until remove() or its destruction.
+    // A fresh unguessable token for the endpoint, valid until its destruction.
     QString add(BridgeEndpoint* endpoint);
-    void remove(const QString& token);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
