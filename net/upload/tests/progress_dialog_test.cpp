@@ -117,13 +117,3 @@ TEST_F(NetProgressDialogTest, DestroyedWhileUploadingJoinsTheWorker) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // No session bus and no GL: both only leave system libraries' allocations that
-    // LeakSanitizer would report.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
