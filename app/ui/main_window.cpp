@@ -506,10 +506,8 @@ void CFingerDlg::changePassword()
 
 void CFingerDlg::openMail()
 {
-    if (controller_.selectedIndex() < 0) {
-        requireSelection();
+    if (!requireSelection())
         return;
-    }
     CDlgMail dialog(controller_.currentFolderName(), controller_.currentRecordFolder(),
                     controller_.store().settings().settingsFile, controller_.workFolder(), this);
     dialog.exec();
