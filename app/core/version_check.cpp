@@ -1,14 +1,11 @@
 #include "app/core/version_check.h"
 
 #include "app/core/update_build_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/profile.h"
 
 #include <json/json.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -52,26 +49,6 @@ bool readText(const Json::Value& object, const char* key, std::string& out)
         return false;
     out = v.asString();
     return true;
-}
-
-bool writeAll(int fd, const char* data, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-// A file that did not exist before, never reached through a link.
-int createExclusive(const fs::path& file)
-{
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 } // namespace
@@ -233,17 +210,15 @@ std::string VersionCheck::downloadInstaller(const std::string& name, NewVersionI
     const fs::path folder = pattern;
 
     auto fetchFile = [&](const std::string& remote, const fs::path& local, std::uint64_t cap) -> std::string {
-        const int fd = createExclusive(local);
-        if (fd < 0)
-            return "cannot create " + local.string();
+        AtomicFile out(local, 0600);
+        if (!out.ok())
+            return out.error();
         const FetchResult r = fetchToSink(
             checkServer_, kInstallerFolder + remote,
-            [fd](const char* data, std::size_t n) { return writeAll(fd, data, n); }, limits(cap));
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
+            [&out](const char* data, std::size_t n) { return out.write(std::string_view(data, n)); }, limits(cap));
         if (!r.ok)
             return r.error;
-        return synced ? std::string() : "cannot write " + local.string();
+        return out.commit() ? std::string() : out.error();
     };
     std::string error = fetchFile(name, folder / name, config_.maxInstallerBytes);
     if (error.empty())
