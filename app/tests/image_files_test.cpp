@@ -114,11 +114,7 @@ TEST(AppImageFileData, AFailedWriteLeavesTheOldImageWhole)
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readBytes(dir / "a.bmp"), old);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.bmp", "big.bmp"}));
+    EXPECT_EQ(vz::test::entryNames(dir.path()), (std::vector<std::string>{"a.bmp", "big.bmp"}));
 }
 
 TEST(AppStaticPicture, DrawsFramedAndStretchedInsideTheFrame)

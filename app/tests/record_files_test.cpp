@@ -62,11 +62,7 @@ TEST(AppRecordCopy, AFailedWriteLeavesTheOldFileWhole)
                    error.find("old.bmp") != std::string::npos;
         }));
         EXPECT_EQ(readBytes(dir / "old.bmp"), old);
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"big.bmp", "old.bmp"}));
+        EXPECT_EQ(vz::test::entryNames(dir.path()), (std::vector<std::string>{"big.bmp", "old.bmp"}));
     }
 }
 

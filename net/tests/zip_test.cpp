@@ -423,11 +423,7 @@ TEST(NetZip, CloseAfterAFailedWriteKeepsTheOldArchive) {
 
     EXPECT_EQ(ZipClose(zip), kZipWriteFailed);
     EXPECT_EQ(ReadFile(path), "old");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"out.zip", "src"}));
+    EXPECT_EQ(vz::test::entryNames(dir.path()), (std::vector<std::string>{"out.zip", "src"}));
 }
 
 TEST(NetZip, ManyEntriesAcrossReusedDeflateState) {
