@@ -106,6 +106,13 @@ std::string JpegPhoto(int width, int height, unsigned seed) {
     return bytes.toStdString();
 }
 
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string out(size, '\0');
+    for (char& c : out) c = char(rng());
+    return out;
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

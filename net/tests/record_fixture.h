@@ -31,6 +31,9 @@ std::string PersonFileGbk();
 // A colour photo as a JPEG file.
 std::string JpegPhoto(int width, int height, unsigned seed);
 
+// `size` bytes that deflate cannot shrink, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 

@@ -25,6 +25,7 @@
 namespace {
 
 using vz::nettest::CommandResult;
+using vz::nettest::RandomBytes;
 using vz::nettest::ReadFile;
 using vz::nettest::RunCommand;
 using vz::nettest::ShellQuote;
@@ -94,13 +95,6 @@ std::vector<std::string> Temporaries(const std::string& folder, const std::strin
         if (name.rfind(prefix, 0) == 0) found.push_back(name);
     }
     return found;
-}
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string out(size, '\0');
-    for (char& c : out) c = char(rng());
-    return out;
 }
 
 // The work folder of a record as the upload sees it: BMPs, person file, photo,

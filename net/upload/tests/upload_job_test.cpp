@@ -26,6 +26,7 @@ namespace {
 
 using vz::net::RecordArchive;
 using vz::net::UploadJob;
+using vz::nettest::RandomBytes;
 using vz::nettest::RunCommand;
 using vz::nettest::ShellQuote;
 using vz::nettest::WriteFile;
@@ -41,13 +42,6 @@ const std::string kPrivateTmp = [] {
     });
     return pattern;
 }();
-
-std::string Random(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = char(rng());
-    return s;
-}
 
 // A work folder as the main window leaves it: plain images, the person file,
 // and the capture dialogs' scratch images beside them.
@@ -252,7 +246,7 @@ TEST_F(NetUploadJobTest, FailuresSayWhy) {
 }
 
 TEST_F(NetUploadJobTest, CancelWhileSendingStopsAndRemovesTheArchive) {
-    WriteFile(work.file("右手手掌.bmp"), Random(1 << 20, 7));  // about five seconds on the wire
+    WriteFile(work.file("右手手掌.bmp"), RandomBytes(1 << 20, 7));  // about five seconds on the wire
     peer.reply("updangan", 200, "<OK>");
     const auto before = UploadFolders();
     job.start(request(peer.port()));
@@ -286,7 +280,7 @@ TEST_F(NetUploadJobTest, AStalledServerTimesOut) {
 }
 
 TEST_F(NetUploadJobTest, DestroyingARunningJobJoinsIt) {
-    WriteFile(work.file("右手手掌.bmp"), Random(1 << 20, 8));
+    WriteFile(work.file("右手手掌.bmp"), RandomBytes(1 << 20, 8));
     peer.reply("updangan", 200, "<OK>");
     for (int phase = 0; phase < 3; ++phase) {
         CHttpUpload fresh;
