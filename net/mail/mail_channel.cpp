@@ -167,9 +167,7 @@ void MailChannel::startTls(const std::string& host, int timeoutSeconds) {
             ERR_clear_error();
             throw ECSmtp(414);
         }
-        int ready = PollFor(fd_, err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, end);
-        if (ready == 1) throw ECSmtp(402);
-        if (ready < 0) throw ECSmtp(109);
+        wait(err == SSL_ERROR_WANT_READ ? Wait::Read : Wait::Write, end);
     }
 }
 
@@ -178,8 +176,10 @@ std::chrono::steady_clock::time_point MailChannel::until(int timeoutSeconds) con
     return deadline_ && *deadline_ < end ? *deadline_ : end;
 }
 
-void MailChannel::wait(Wait what, int timeoutSeconds) {
-    int rc = PollFor(fd_, what == Wait::Read ? POLLIN : POLLOUT, until(timeoutSeconds));
+void MailChannel::wait(Wait what, int timeoutSeconds) { wait(what, until(timeoutSeconds)); }
+
+void MailChannel::wait(Wait what, std::chrono::steady_clock::time_point end) {
+    int rc = PollFor(fd_, what == Wait::Read ? POLLIN : POLLOUT, end);
     if (rc == 1) throw ECSmtp(402);
     if (rc < 0) throw ECSmtp(109);
 }

@@ -45,6 +45,7 @@ private:
     // The end of a wait of timeoutSeconds, or the deadline when that comes first.
     std::chrono::steady_clock::time_point until(int timeoutSeconds) const;
     void wait(Wait what, int timeoutSeconds);
+    void wait(Wait what, std::chrono::steady_clock::time_point end);
 
     int fd_ = -1;
     Deadline deadline_;
