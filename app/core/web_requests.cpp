@@ -5,15 +5,13 @@
 #include "net/login/agent_identity.h"
 #include "net/login/off_thread_post.h"
 #include "net/login/web_reply.h"
+#include "platform/atomic_file.h"
 #include "platform/uiservices.h"
 
 #include <QDateTime>
 
 #include <array>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -63,15 +61,6 @@ std::array<std::string, 24> requiredImages()
         all[i + 12] = std::string("左手") + names[i];
     }
     return all;
-}
-
-// The uploaded marker, created or emptied; no link is followed.
-bool writeUploadedMarker(const fs::path& file)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    return ::close(fd) == 0;
 }
 
 } // namespace
@@ -283,7 +272,8 @@ void MainWebRequests::uploadSelectedRecord()
     }
     view_->setStatusText(QStringLiteral("状态：数据分析中"));
     const fs::path marker = controller_.store().recordFolder(entry.prefix, entry.folder) / kUploadedMarker;
-    if (!writeUploadedMarker(marker)) {
+    // An empty file, private like the rest of the record.
+    if (!writeFileAtomically(marker, {}, nullptr, 0600)) {
         message(QStringLiteral("写入上传标记失败!\n") + q(marker.string()));
         return;
     }
