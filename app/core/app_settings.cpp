@@ -1,11 +1,9 @@
 #include "app/core/app_settings.h"
 
-#include "platform/atomic_file.h"
+#include "app/core/record_files.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -43,16 +41,9 @@ bool seedSettingsFile(const fs::path& programFolder, const fs::path& settingsFil
     const auto shipped = findCaseInsensitive(programFolder, kSettingsFileName);
     if (!shipped || !fs::is_regular_file(*shipped, ec) || fs::equivalent(*shipped, settingsFile, ec))
         return true;
-    std::ifstream in(*shipped, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (error)
-            *error = "cannot read " + shipped->string();
-        return false;
-    }
     // Written aside and renamed, so a failed copy never leaves a half settings file to be kept.
     std::string failure;
-    if (!writeFileAtomically(settingsFile, bytes, &failure, 0600)) {
+    if (!copyFileAtomically(*shipped, settingsFile, &failure)) {
         if (error)
             *error = "cannot copy " + shipped->string() + ": " + failure;
         return false;
