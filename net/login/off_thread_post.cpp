@@ -20,12 +20,10 @@ std::atomic<int> runningPosts{0};
 bool postOffInterfaceThread(CHttpUpload& upload, const std::string& host, const std::string& path,
                             unsigned port)
 {
+    // Without an application there is no interface to keep painting.
+    if (!QCoreApplication::instance())
+        return upload.Post(host, path, port);
     bool ok = false;
-    if (!QCoreApplication::instance()) {
-        std::thread worker([&] { ok = upload.Post(host, path, port); });
-        worker.join();
-        return ok;
-    }
     ++runningPosts;
     const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
     if (cursor)

@@ -1,6 +1,7 @@
 // One form post to the web service on a worker thread. The interface thread
 // waits in a local event loop under the wait cursor: it keeps painting, takes no
-// input, and returns only once the worker has ended and been joined.
+// input, and returns only once the worker has ended and been joined. Without an
+// application the post simply runs on the calling thread.
 #pragma once
 
 #include "net/http/http_upload.h"
