@@ -36,10 +36,11 @@ import hashlib
 import os
 import re
 import socket
-import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+import loopback_http
 
 p = argparse.ArgumentParser()
 p.add_argument("--spool", required=True)
@@ -196,11 +197,4 @@ class Handler(BaseHTTPRequestHandler):
 
 import email.header  # noqa: E402
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print("PORT", server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-done = threading.Event()
-threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
-done.wait(ARGS.lifetime)
-os._exit(0)
+loopback_http.serve(Handler, ARGS.lifetime)

@@ -14,7 +14,10 @@ import os
 import sys
 import threading
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+import loopback_http  # noqa: E402
 
 p = argparse.ArgumentParser()
 p.add_argument("--root", required=True)
@@ -66,10 +69,4 @@ class Handler(BaseHTTPRequestHandler):
         self.send(200, body, TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print("PORT %d" % server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-threading.Timer(ARGS.lifetime, lambda: os._exit(0)).start()
-sys.stdin.read()
-os._exit(0)
+loopback_http.serve(Handler, ARGS.lifetime)

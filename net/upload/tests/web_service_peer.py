@@ -25,7 +25,10 @@ import re
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+import loopback_http  # noqa: E402
 
 p = argparse.ArgumentParser()
 p.add_argument("--spool", required=True)
@@ -127,11 +130,4 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-print("PORT", server.server_address[1], flush=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-done = threading.Event()
-threading.Thread(target=lambda: (sys.stdin.read(), done.set()), daemon=True).start()
-done.wait(ARGS.lifetime)
-os._exit(0)
+loopback_http.serve(Handler, ARGS.lifetime)
