@@ -55,10 +55,10 @@ std::vector<Sample>& Samples() {
             for (int i = 0; i < 30; ++i) layout.spirals.push_back({50.0 + (i * 97) % 300, 50.0 + (i * 61) % 300, i % 2 ? 1 : -1});
             Sample s;
             s.finger = "synthetic";
-            s.bmp = vz::fp::testing::MakeBmp(vz::fp::testing::RenderPrint(layout), 400, 400);
             vz::fp::testing::FolderImage print;
             print.width = print.height = 400;
             print.pixels = vz::fp::testing::RenderPrint(layout);
+            s.bmp = vz::fp::testing::MakeBmp(print.pixels, print.width, print.height);
             const auto frame = vz::fp::testing::PadToCanvas(print, 640);
             s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
             s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
