@@ -32,6 +32,11 @@ void warn(const QString& text)
     uiServices().messageBox(nullptr, text, appCaption(), MessageButtons::Ok, MessageIcon::Warning);
 }
 
+void showError(const QString& text)
+{
+    uiServices().messageBox(nullptr, text, QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+}
+
 MessageResult askToSaveEdits(const std::string& folderName, MessageButtons buttons)
 {
     return uiServices().messageBox(nullptr, QStringLiteral("档案 %1 的修改尚未保存，是否保存?").arg(q(folderName)),
@@ -135,8 +140,7 @@ void MainController::createRecord()
     fs::path path;
     const auto name = store_.createFolder(today(), serial, &path);
     if (!name) {
-        uiServices().messageBox(nullptr, QStringLiteral("创建目录失败!\n") + q(path),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("创建目录失败!\n") + q(path));
         return;
     }
     if (view_)
@@ -193,8 +197,7 @@ bool MainController::loadRecordIntoWindow(const std::string& folderName)
         // there must not pass for the one shown.
         showNoRecord();
         busy_ = false;
-        uiServices().messageBox(nullptr, QStringLiteral("档案载入工作目录失败!\n") + q(error),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("档案载入工作目录失败!\n") + q(error));
         return false;
     }
     const PersonRecord person = readPersonFile(currentRecordFolder_ / kPersonFileName);
@@ -252,8 +255,7 @@ bool MainController::storeSettings(const SettingsForm& chosen)
     std::string error;
     if (chosen.store(settings_, &error))
         return true;
-    uiServices().messageBox(nullptr, QStringLiteral("保存设置失败!\n") + q(error), QStringLiteral("错误"),
-                            MessageButtons::Ok, MessageIcon::Error);
+    showError(QStringLiteral("保存设置失败!\n") + q(error));
     return false;
 }
 
@@ -266,23 +268,18 @@ bool MainController::saveRecord()
 
     const auto newName = savedFolderName(currentFolderName_, person[PersonKey::Name]);
     if (!newName) {
-        uiServices().messageBox(nullptr, QStringLiteral("姓名不能是“.”或“..”，请修改后再保存!"),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("姓名不能是“.”或“..”，请修改后再保存!"));
         return false;
     }
     if (const auto bad = unwritableValue(person)) {
-        uiServices().messageBox(
-            nullptr,
-            QStringLiteral("“%1”中不能有换行或无法保存的字符，请修改后再保存!")
-                .arg(QString::fromUtf8(personKeyName(*bad))),
-            QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("“%1”中不能有换行或无法保存的字符，请修改后再保存!")
+                      .arg(QString::fromUtf8(personKeyName(*bad))));
         return false;
     }
     const fs::path personFile = currentRecordFolder_ / kPersonFileName;
     std::string error;
     if (!writePersonFile(personFile, person, &error)) {
-        uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(personFile),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("保存失败!\n") + q(personFile));
         return false;
     }
     // The record is saved; the work folder's copy failing is still said, as what the
@@ -290,8 +287,7 @@ bool MainController::saveRecord()
     const fs::path workCopy = workFolder_ / kPersonFileName;
     const bool workCopied = copyFileAtomically(personFile, workCopy, &error);
     if (!workCopied)
-        uiServices().messageBox(nullptr, QStringLiteral("保存失败!\n") + q(workCopy),
-                                QStringLiteral("错误"), MessageButtons::Ok, MessageIcon::Error);
+        showError(QStringLiteral("保存失败!\n") + q(workCopy));
     std::error_code ec;
 
     if (*newName != currentFolderName_) {
