@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace vz::app {
@@ -101,18 +96,11 @@ TEST(AppImageFileData, AFailedWriteLeavesTheOldImageWhole)
     const auto bigger = testing::greyBmp(300, 300);
     writeBytes(dir / "a.bmp", old);
     writeBytes(dir / "big.bmp", bigger);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{40 * 1024, 40 * 1024};
+    EXPECT_TRUE(testing::runWithFileSizeLimit(40 * 1024, [&] {
         ImageFileData data;
-        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && data.load(dir / "big.bmp") == 0 &&
-                             data.save(dir / "a.bmp") == 0 && !rotateBmp180(dir / "big.bmp", dir / "a.bmp");
-        ::_exit(refused ? 0 : 1);
-    }
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return data.load(dir / "big.bmp") == 0 && data.save(dir / "a.bmp") == 0 &&
+               !rotateBmp180(dir / "big.bmp", dir / "a.bmp");
+    }));
     EXPECT_EQ(readBytes(dir / "a.bmp"), old);
     EXPECT_EQ(vz::test::entryNames(dir.path()), (std::vector<std::string>{"a.bmp", "big.bmp"}));
 }
