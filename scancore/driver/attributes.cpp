@@ -189,7 +189,6 @@ int autoAdjustMode(int mode) {
         return autoAdjustOn() ? 1 : 0;
     case 2:
         a.savedCountdown = a.countdown;
-        a.savedTaken = true;
         a.countdown = 0;
         return 1;
     case 0:

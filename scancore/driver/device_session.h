@@ -49,7 +49,6 @@ struct AttributeState {
     int brightCache = 217, contrastCache = 188;
     int countdown = 0;               // automatic adjustment: 0 off, -1 unlimited, n frames
     int savedCountdown = 0;
-    bool savedTaken = false;
     int delay = 0;
 };
 
