@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 namespace vz::app {
 namespace {
 
-constexpr std::size_t kPhoneLength = 11;
-constexpr std::size_t kReportNumberLength = 10;
 constexpr std::uintmax_t kMinimumImageBytes = 400000;
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }

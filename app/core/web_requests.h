@@ -9,11 +9,16 @@
 #include <QDate>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 class CHttpUpload;
 
 namespace vz::app {
+
+// The digits of a phone number and of a report number.
+inline constexpr std::size_t kPhoneLength = 11;
+inline constexpr std::size_t kReportNumberLength = 10;
 
 class WebRequestView {
 public:

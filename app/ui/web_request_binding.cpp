@@ -27,8 +27,8 @@ WebRequestBinding::WebRequestBinding(Ui::MainWindow& ui, QWidget* window, MainCo
     connect(ui_.uploadButton, &QPushButton::clicked, this, [this] { requests_.uploadRecord(); });
     connect(ui_.viewReportButton, &QPushButton::clicked, this, [this] { requests_.viewReport(); });
     connect(ui_.loginButton, &QPushButton::clicked, this, [this] { requests_.loginCommand(); });
-    ui_.phoneEdit->setMaxLength(11);
-    ui_.reportNumberEdit->setMaxLength(10);
+    ui_.phoneEdit->setMaxLength(static_cast<int>(kPhoneLength));
+    ui_.reportNumberEdit->setMaxLength(static_cast<int>(kReportNumberLength));
     ui_.phoneEdit->installEventFilter(this);
     ui_.reportNumberEdit->installEventFilter(this);
 }
