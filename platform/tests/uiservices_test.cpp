@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -111,18 +112,25 @@ TEST(PlatformUiServices, RealMessageBoxShowsTheTextsAndMapsTheButtons) {
     for (const auto& c : cases) {
         QString shownText, shownCaption;
         int buttonCount = 0;
+        QMessageBox::StandardButton enterAnswers = QMessageBox::NoButton;
         whenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_NE(box, nullptr);
             shownText = box->text();
             shownCaption = box->windowTitle();
             buttonCount = static_cast<int>(box->buttons().size());
+            if (box->defaultButton())
+                enterAnswers = box->standardButton(box->defaultButton());
             box->button(c.click)->click();
         });
         EXPECT_EQ(real.messageBox(nullptr, "未找到指纹仪", "错误", c.buttons, MessageIcon::Error), c.expected);
         EXPECT_EQ(shownText, "未找到指纹仪");
         EXPECT_EQ(shownCaption, "错误");
         EXPECT_GE(buttonCount, 1);
+        // A yes/no question risks something: Enter must answer No.
+        if (c.buttons == MessageButtons::YesNo) {
+            EXPECT_EQ(enterAnswers, QMessageBox::No);
+        }
     }
 }
 
