@@ -1,6 +1,7 @@
 #include "app/docx/docx_package.h"
 
 #include "net/zip/zip_writer.h"
+#include "platform/scoped_folder.h"
 
 #include <zip.h>
 
@@ -44,26 +45,6 @@ bool writeFile(const fs::path& file, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-// A private folder for the parts while the archive is written from files.
-class StagingFolder {
-public:
-    StagingFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "vidazo-docx-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~StagingFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 } // namespace
 
@@ -179,7 +160,8 @@ void DocxPackage::setPart(const std::string& name, std::string bytes)
 
 bool DocxPackage::save(const fs::path& file, std::string* detail) const
 {
-    StagingFolder staging;
+    // A private folder for the parts while the archive is written from files.
+    ScopedFolder staging(fs::temp_directory_path(), "vidazo-docx-");
     if (staging.path().empty()) {
         setDetail(detail, std::string("temporary folder: ") + std::strerror(errno));
         return false;

@@ -2,6 +2,7 @@
 
 #include "net/mail/smtp.h"
 #include "net/zip/zip_folder.h"
+#include "platform/scoped_folder.h"
 
 #include <cstdlib>
 #include <system_error>
@@ -11,29 +12,6 @@ namespace fs = std::filesystem;
 namespace vz::mail {
 
 namespace {
-
-// A fresh folder only this user can enter, removed with its content on the way out.
-class PrivateFolder {
-public:
-    explicit PrivateFolder(const fs::path& root)
-    {
-        std::string pattern = (root / "mail-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            fs::remove_all(path_, ec);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string archiveName(const std::string& recordName)
 {
@@ -109,7 +87,7 @@ std::string mailSubject(const std::string& recordName)
 
 std::string sendRecordMail(const RecordMail& m, const std::function<void(const std::string&)>& status)
 {
-    PrivateFolder folder(m.temporaryRoot);
+    ScopedFolder folder(m.temporaryRoot, "mail-");
     if (folder.path().empty())
         return "打包失败!无法创建临时目录 " + m.temporaryRoot.string();
     const std::string archive = (folder.path() / archiveName(m.recordName)).string();

@@ -1,9 +1,12 @@
 #include "platform/paths.h"
 
 #include "platform/registry.h"
+#include "platform/scoped_folder.h"
 #include "platform/testing/temp_env.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +174,27 @@ TEST(PlatformRegistry, KeepsValuesPerUserInTheConfigFolder) {
     std::string error;
     EXPECT_FALSE(setRegistryString(key, "Model", "two\nlines", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(ScopedFolder, IsPrivateAndGoesWithItsContent) {
+    TempFolder root;
+    fs::path made;
+    {
+        const ScopedFolder folder(root.path(), "stage-");
+        made = folder.path();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.parent_path(), root.path());
+        EXPECT_EQ(made.filename().string().rfind("stage-", 0), 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        fs::create_directories(made / "inner");
+        std::ofstream(made / "inner" / "part.xml") << "x";
+    }
+    EXPECT_FALSE(fs::exists(made));
+    // A parent that is not there gives no folder, and nothing to remove.
+    const ScopedFolder missing(root.path() / "absent", "stage-");
+    EXPECT_TRUE(missing.path().empty());
 }
 
 } // namespace
