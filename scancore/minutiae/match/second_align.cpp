@@ -10,6 +10,7 @@
 
 #include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/matcher.h"
+#include "scancore/minutiae/match/pair_index.h"
 
 namespace vz::fp {
 
@@ -39,9 +40,6 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
 }
 
 constexpr int kMinAgreeing = 4;
-// Pair comparisons look at line directions at most 12 units apart: records turned further
-// than that have had no pair match, whatever their overlap.
-constexpr int kPairLineReach = 12;
 constexpr int kNeighboursAgreeing = 3;
 constexpr int kAnchors = 20;
 
@@ -309,8 +307,10 @@ bool SecondAlignTest(FeatureRecord& p, FeatureRecord& q, SecondAlignOutcome* out
     const int lostP = p.minutiaCount - InCommon(moved, common), lostQ = q.minutiaCount - InCommon(q, common);
     const bool first = (p.minutiaCount <= 40 && q.minutiaCount <= 40) || lostP > 3 || lostQ > 3;
     const bool second = p.minutiaCount <= 10 || q.minutiaCount <= 10 || lostP > 2 || lostQ > 2;
+    // Pair comparisons look at line directions at most kPairLineWithin apart: records turned
+    // further than that have had no pair match, whatever their overlap.
     const int turn = std::min<int>(best.rotation, kTurn - best.rotation);
-    if (!(first && second) && turn <= kPairLineReach) return ended(SecondAlignOutcome::NothingLost);
+    if (!(first && second) && turn <= kPairLineWithin) return ended(SecondAlignOutcome::NothingLost);
     // The records go on aligned and cut to their common area, so that a pair match can
     // follow without an alignment of its own.
     moved.gridCols = p.gridCols;
