@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "livescan.h"
 #include "scancore/imaging/direction.h"
 #include "scancore/minutiae/match/matcher.h"
 #include "scancore/minutiae/template/template_codec.h"
 #include "scancore/minutiae/tests/sample_sets.h"
-#include "scancore/minutiae/tests/synthetic_print.h"
 #include "scancore/minutiae/tools/diagnosis.h"
 
 namespace vz::fp::diagnosis {
@@ -19,7 +17,6 @@ namespace {
 
 using testing::FolderImage;
 
-constexpr int kCanvas = 400;
 // The extractor finds nothing this close to where a print is cut off.
 constexpr int kEdge = 8;
 // A partner within this reach, in pixels and direction units.
@@ -39,10 +36,7 @@ Window CropWindow(const FolderImage& image) {
 }
 
 bool Extract(const FolderImage& image, FeatureRecord& r, std::vector<std::uint8_t>& t) {
-    const FolderImage padded = testing::PadToCanvas(image, kCanvas);
-    const auto bmp = testing::MakeBmp(padded.pixels, padded.width, padded.height);
-    t.assign(LIVESCAN_TEMPLATE_SIZE, 0);
-    return LIVESCAN_FeatureExtractMem(bmp.data(), static_cast<int>(bmp.size()), t.data()) > 10 && DecodeTemplate(t.data(), r);
+    return ExtractPadded(image, t) > 10 && DecodeTemplate(t.data(), r);
 }
 
 // Minutiae of p that, under the alignment of the whole prints, have a partner in q and lie
@@ -61,8 +55,8 @@ int AgreeingInsideBothCrops(const FeatureRecord& p, const FeatureRecord& q, cons
             if (!wa.Holds(o.x, o.y) || !wb.Holds(m.x, m.y)) continue;
             for (int k = 0; k < b.minutiaCount; ++k) {
                 const MinutiaRecord& n = b.minutiae[k];
-                const int dx = n.x - m.x, dy = n.y - m.y, da = std::abs(n.angle - m.angle);
-                if (dx * dx + dy * dy <= kReach * kReach && std::min(da, kTurn - da) <= kReach && wb.Holds(n.x, n.y)) {
+                const int dx = n.x - m.x, dy = n.y - m.y;
+                if (dx * dx + dy * dy <= kReach * kReach && DirectionDifference(n.angle, m.angle) <= kReach && wb.Holds(n.x, n.y)) {
                     ++agreeing;
                     break;
                 }

@@ -23,8 +23,6 @@ namespace {
 using testing::FolderImage;
 using testing::SampleSet;
 
-constexpr int kCanvas = 400;  // prints are padded onto a white canvas of this side
-
 struct Extracted {
     const FolderImage* image;
     int result = 0;
@@ -34,10 +32,8 @@ struct Extracted {
 std::vector<Extracted> ExtractAll(const SampleSet& set) {
     std::vector<Extracted> out;
     for (const FolderImage& image : set.images) {
-        const FolderImage padded = testing::PadToCanvas(image, kCanvas);
-        const auto bmp = testing::MakeBmp(padded.pixels, padded.width, padded.height);
-        Extracted e{&image, 0, std::vector<std::uint8_t>(LIVESCAN_TEMPLATE_SIZE)};
-        e.result = LIVESCAN_FeatureExtractMem(bmp.data(), static_cast<int>(bmp.size()), e.tmpl.data());
+        Extracted e{&image, 0, {}};
+        e.result = ExtractPadded(image, e.tmpl);
         out.push_back(std::move(e));
     }
     return out;
@@ -102,6 +98,13 @@ void Describe(const char* what, const Extracted& a, const Extracted& b, float sc
 }
 
 }  // namespace
+
+int ExtractPadded(const FolderImage& image, std::vector<std::uint8_t>& tmpl) {
+    const FolderImage padded = testing::PadToCanvas(image, kCanvas);
+    const auto bmp = testing::MakeBmp(padded.pixels, padded.width, padded.height);
+    tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
+    return LIVESCAN_FeatureExtractMem(bmp.data(), static_cast<int>(bmp.size()), tmpl.data());
+}
 
 std::vector<std::string> DefaultFolders() {
     const std::string source = __FILE__;

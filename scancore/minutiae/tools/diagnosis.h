@@ -1,9 +1,17 @@
 // The five modes of minutiae_diagnose.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scancore/minutiae/tests/fingerprint_folder.h"
+
 namespace vz::fp::diagnosis {
+
+constexpr int kCanvas = 400;  // prints are padded onto a white canvas of this side
+
+// The export's result for the print padded onto the canvas, with its template in `tmpl`.
+int ExtractPadded(const testing::FolderImage& image, std::vector<std::uint8_t>& tmpl);
 
 std::vector<std::string> DefaultFolders();
 int Measure(const std::vector<std::string>& folders);
