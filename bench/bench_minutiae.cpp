@@ -35,36 +35,32 @@ std::string Folder() {
     return root + "/../shared/data/fingerprints/fvc2002-db1b";
 }
 
+// The image padded onto 400 x 400 and onto the scanner's frame, and its template.
+Sample MakeSample(const vz::fp::testing::FolderImage& image) {
+    const auto padded = vz::fp::testing::PadToCanvas(image, 400);
+    Sample s;
+    s.finger = image.finger;
+    s.bmp = vz::fp::testing::MakeBmp(padded.pixels, padded.width, padded.height);
+    const auto frame = vz::fp::testing::PadToCanvas(image, 640);
+    s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
+    s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
+    s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
+    return s;
+}
+
 std::vector<Sample>& Samples() {
     static std::vector<Sample> samples = [] {
         std::vector<Sample> out;
-        for (const auto& image : vz::fp::testing::LoadFingerprintFolder(Folder())) {
-            const auto padded = vz::fp::testing::PadToCanvas(image, 400);
-            Sample s;
-            s.finger = image.finger;
-            s.bmp = vz::fp::testing::MakeBmp(padded.pixels, padded.width, padded.height);
-            const auto frame = vz::fp::testing::PadToCanvas(image, 640);
-            s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
-            s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
-            s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
-            out.push_back(std::move(s));
-        }
+        for (const auto& image : vz::fp::testing::LoadFingerprintFolder(Folder())) out.push_back(MakeSample(image));
         if (out.empty()) {  // no folder: a synthetic print keeps the timings meaningful
             vz::fp::testing::PrintLayout layout;
             layout.base = vz::fp::testing::Base::Loop;
             for (int i = 0; i < 30; ++i) layout.spirals.push_back({50.0 + (i * 97) % 300, 50.0 + (i * 61) % 300, i % 2 ? 1 : -1});
-            Sample s;
-            s.finger = "synthetic";
             vz::fp::testing::FolderImage print;
+            print.finger = "synthetic";
             print.width = print.height = 400;
             print.pixels = vz::fp::testing::RenderPrint(layout);
-            s.bmp = vz::fp::testing::MakeBmp(print.pixels, print.width, print.height);
-            const auto frame = vz::fp::testing::PadToCanvas(print, 640);
-            s.frame = vz::fp::testing::MakeBmp(frame.pixels, frame.width, frame.height);
-            s.tmpl.assign(LIVESCAN_TEMPLATE_SIZE, 0);
-            s.ok = LIVESCAN_FeatureExtractMem(s.bmp.data(), static_cast<int>(s.bmp.size()), s.tmpl.data()) > 10;
-            out.push_back(s);
-            out.push_back(s);
+            out.assign(2, MakeSample(print));
         }
         return out;
     }();
