@@ -1,7 +1,7 @@
 #include "net/mail/smtp.h"
 
-#include "net/mail/base64.h"
 #include "net/md5/md5.h"
+#include "platform/base64.h"
 #include "platform/text.h"
 
 #include <netdb.h>
@@ -271,16 +271,16 @@ void CSmtp::authenticate(const std::string& ehloReply) {
     if (password_.empty()) throw ECSmtp(205);
     if (HasEhloKeyword(ehloReply, "LOGIN")) {
         sendAndRead(Cmd(kAuthLogin), "AUTH LOGIN\r\n");
-        sendAndRead(Cmd(kLoginLine), Base64Encode(login_) + "\r\n");
-        sendAndRead(Cmd(kAuthEnd), Base64Encode(password_) + "\r\n");
+        sendAndRead(Cmd(kLoginLine), vz::base64Encode(login_) + "\r\n");
+        sendAndRead(Cmd(kAuthEnd), vz::base64Encode(password_) + "\r\n");
     } else if (HasEhloKeyword(ehloReply, "PLAIN")) {
         std::string message = std::string(1, '\0') + login_ + std::string(1, '\0') + password_;
-        sendAndRead(Cmd(kAuthPlain), "AUTH PLAIN " + Base64Encode(message) + "\r\n");
+        sendAndRead(Cmd(kAuthPlain), "AUTH PLAIN " + vz::base64Encode(message) + "\r\n");
     } else if (HasEhloKeyword(ehloReply, "CRAM-MD5")) {
         sendAndRead(Cmd(kAuthCram), "AUTH CRAM-MD5\r\n");
-        std::string challenge = Base64Decode(receiveBuffer_.size() > 4 ? receiveBuffer_.substr(4) : "");
+        std::string challenge = vz::base64DecodeLeading(receiveBuffer_.size() > 4 ? receiveBuffer_.substr(4) : "");
         auto mac = HmacMd5(password_, challenge);
-        sendAndRead(Cmd(kAuthEnd), Base64Encode(login_ + " " + HexLower(mac.data(), mac.size())) + "\r\n");
+        sendAndRead(Cmd(kAuthEnd), vz::base64Encode(login_ + " " + HexLower(mac.data(), mac.size())) + "\r\n");
     } else if (HasEhloKeyword(ehloReply, "DIGEST-MD5")) {
         digestMd5();
     } else {
@@ -290,7 +290,7 @@ void CSmtp::authenticate(const std::string& ehloReply) {
 
 void CSmtp::digestMd5() {
     sendAndRead(Cmd(kAuthDigest), "AUTH DIGEST-MD5\r\n");
-    std::string challenge = Base64Decode(receiveBuffer_.size() > 4 ? receiveBuffer_.substr(4) : "");
+    std::string challenge = vz::base64DecodeLeading(receiveBuffer_.size() > 4 ? receiveBuffer_.substr(4) : "");
     auto quoted = [&](const char* key, bool required, std::string& value) {
         std::size_t at = challenge.find(key);
         if (at == std::string::npos) {
@@ -329,7 +329,7 @@ void CSmtp::digestMd5() {
     answer += ",digest-uri=\"" + uri + "\"";
     answer += ",response=" + response;
     answer += ",qop=" + qop;
-    sendAndRead(Cmd(kDigestResponse), Base64Encode(answer) + "\r\n");
+    sendAndRead(Cmd(kDigestResponse), vz::base64Encode(answer) + "\r\n");
     sendAndRead(Cmd(kAuthEnd), "\r\n");
 }
 
@@ -407,7 +407,7 @@ void CSmtp::sendAttachment(const std::string& path) {
     for (std::uint64_t i = 0, pieces = size / kAttachmentPiece + 1; i < pieces; ++i) {
         in.read(piece, kAttachmentPiece);
         std::size_t got = std::size_t(in.gcount());
-        block += Base64Encode(std::string_view(piece, got)) + "\r\n";
+        block += vz::base64Encode(std::string_view(piece, got)) + "\r\n";
         collected += got + 2;
         if (collected > kSendChunk) {
             sendCommand(Cmd(kDataBlock), block);

@@ -1,8 +1,8 @@
-#include "net/mail/base64.h"
 #include "net/mail/smtp.h"
 #include "net/md5/md5.h"
 #include "net/tests/peer_process.h"
 #include "net/tests/record_fixture.h"
+#include "platform/base64.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -181,7 +181,7 @@ TEST_F(NetSmtp, DeliversThroughEveryLoginOverStartTlsAndTls) {
         // The login exchange is never traced.
         for (const auto& t : trace) {
             EXPECT_NE(t.rfind("AUTH", 0), 0u) << t;
-            EXPECT_EQ(t.find(Base64Encode(kPassword)), std::string::npos) << t;
+            EXPECT_EQ(t.find(vz::base64Encode(kPassword)), std::string::npos) << t;
         }
         EXPECT_NE(std::find(trace.begin(), trace.end(), "MAIL FROM:<" + kUser + ">\r\n"), trace.end());
         EXPECT_EQ(peer.envelope(), kUser + "\narchive@vidazo.test\n");
@@ -380,18 +380,6 @@ TEST(NetSmtpText, ErrorTexts) {
     EXPECT_EQ(ECSmtp::ErrorText(203), "Undefined at least one reciepent");
     EXPECT_EQ(ECSmtp::ErrorText(417), "AUTH LOGIN is not supported by the server");
     for (int id : {109, 403, 999, -1}) EXPECT_EQ(ECSmtp::ErrorText(id), "Undefined error id") << id;
-}
-
-TEST(NetSmtpText, Base64) {
-    const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\xfe", 3), "AP/+"}};
-    for (const auto& [plain, coded] : vectors) {
-        EXPECT_EQ(Base64Encode(plain), coded);
-        EXPECT_EQ(Base64Decode(coded), plain);
-    }
-    EXPECT_EQ(Base64Decode("Zm9v\r\nYmFy"), "foo");  // stops at the line break
-    EXPECT_EQ(Base64Decode("Zg==Zm8="), "f");
 }
 
 }  // namespace
@@ -615,9 +603,9 @@ TEST(NetSmtpScript, AuthEqualsFormAndAttachmentLines) {
         ASSERT_NO_THROW(smtp.SendMail());
     }
     std::string sent = peer.received();
-    EXPECT_NE(sent.find("AUTH LOGIN\r\n" + Base64Encode("u") + "\r\n" + Base64Encode("p") + "\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("AUTH LOGIN\r\n" + vz::base64Encode("u") + "\r\n" + vz::base64Encode("p") + "\r\n"), std::string::npos);
     // 54 bytes: one full line of 72 characters, then the empty line of the last piece.
-    std::string line = Base64Encode(std::string(54, '\x01'));
+    std::string line = vz::base64Encode(std::string(54, '\x01'));
     EXPECT_EQ(line.size(), 72u);
     EXPECT_NE(sent.find("filename=\"54.bin\"\r\n\r\n" + line + "\r\n\r\n\r\n--__MESSAGE__ID__54yg6f6h6y456345--\r\n"),
               std::string::npos)

@@ -9,6 +9,7 @@ TEST(PlatformBase64, EncodesAndDecodesTheStandardVectors) {
     const std::vector<std::pair<std::string, std::string>> vectors = {
         {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"},
+        {std::string("\0\xFF\xFE", 3), "AP/+"},
     };
     for (const auto& [plain, encoded] : vectors) {
         const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
