@@ -417,7 +417,7 @@ inline std::int32_t Diagonal(std::int32_t sum) {
 template <class Wanted, class Row>
 void VariationWindowSums(const std::uint8_t* image, int width, int height, int r, Wanted&& wanted, Row&& row) {
     const Region g = InnerImage(width, height);
-    if (g.right < g.left || g.bottom < g.top) {
+    if (vz::inclusive::isEmpty(g)) {
         const std::vector<std::int32_t> zero(static_cast<std::size_t>(std::max(width, 0)) * 4, 0);
         for (int y = 0; y < height; ++y)
             if (wanted(y)) row(y, zero.data());
