@@ -2,8 +2,6 @@
 
 #include "net/zip/zip_folder.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <strings.h>
 
@@ -47,13 +45,15 @@ bool RecordArchive::make(const std::string& folder, const std::string& archiveNa
     remove();
     reason.clear();
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "vidazo-upload-XXXXXX").string();
-    if (ec || !::mkdtemp(pattern.data())) {
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    if (!ec)
+        folder_ = std::make_unique<ScopedFolder>(temporary, "vidazo-upload-");
+    if (!folder_ || folder_->path().empty()) {
+        folder_.reset();
         reason = "创建临时目录失败!";
         return false;
     }
-    folder_ = pattern;
-    path_ = folder_ + "/" + archiveName;
+    path_ = folder_->path().string() + "/" + archiveName;
 
     ZipFolderFilter filter;
     filter.leaveOut = isStrayWorkFile;
@@ -69,11 +69,7 @@ bool RecordArchive::make(const std::string& folder, const std::string& archiveNa
 
 void RecordArchive::remove()
 {
-    if (folder_.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    folder_.clear();
+    folder_.reset();
     path_.clear();
 }
 

@@ -2,7 +2,10 @@
 // folder of its own (never inside the folder being zipped) and removed with it.
 #pragma once
 
+#include "platform/scoped_folder.h"
+
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace vz::net {
@@ -31,7 +34,7 @@ public:
     void remove();
 
 private:
-    std::string folder_;
+    std::unique_ptr<ScopedFolder> folder_;
     std::string path_;
 };
 
