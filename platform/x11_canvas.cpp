@@ -156,7 +156,7 @@ bool X11Canvas::render(VzWindowId window, unsigned long drawable, const Rect& ta
     Visual* visual = a.visual;
     if (!visual || (visual->c_class != TrueColor && visual->c_class != DirectColor))
         return false;
-    const int targetW = target.right - target.left, targetH = target.bottom - target.top;
+    const int targetW = halfopen::width(target), targetH = halfopen::height(target);
     if (targetW <= 0 || targetH <= 0)
         return false;
     // Only the part of the target inside the drawable is rendered.
@@ -253,7 +253,7 @@ bool X11Canvas::copyToWindow(unsigned long pixmap, int width, int height, VzWind
 }
 
 VzWindowId X11Canvas::createTopWindow(const Rect& area, const std::string& title) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
+    const int width = halfopen::width(area), height = halfopen::height(area);
     if (!display_ || width <= 0 || height <= 0)
         return VZ_NO_WINDOW;
     const int screen = DefaultScreen(display_);

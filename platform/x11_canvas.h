@@ -1,7 +1,7 @@
 // Drawing grey frames into a host's X11 window from a library thread, over a connection
 // of our own. Errors on our connections (a window the host destroyed meanwhile) are
 // swallowed; errors on anybody else's connection go to the handler that was there before.
-// One canvas is used by one thread at a time.
+// One canvas is used by one thread at a time. Its rectangles have right and bottom exclusive.
 #pragma once
 
 #include "platform/rect.h"
@@ -17,10 +17,6 @@ typedef struct _XGC* GC;
 struct _XImage;
 
 namespace vz {
-
-// The canvas's rectangles have right and bottom exclusive; CanvasRect is the name
-// older callers use.
-using CanvasRect = Rect;
 
 // Drawing palette: red, green, blue per grey level.
 using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
