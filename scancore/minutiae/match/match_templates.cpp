@@ -97,8 +97,7 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     q = q0;
     const bool second = RunSecondAlignTest(p, q, trace);
     if (second) return run.Return(std::max(best, run.Run(p, q, false).score));
-    if (trace) trace->decidedBy = 1;
-    return Clamp(best);
+    return run.Return(best);
 }
 
 int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace) {
@@ -119,8 +118,7 @@ int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t*
     q = q0;
     const bool second = RunSecondAlignTest(p, q, trace);
     if (second) return run.Return(run.Run(p, q, false).score);
-    if (trace) trace->decidedBy = 1;
-    return Clamp(back.score);
+    return run.Return(back.score);
 }
 
 int MatchTemplates(const std::uint8_t* template1, const std::uint8_t* template2, int mode) {

@@ -175,6 +175,48 @@ TEST(MinutiaeMatch, DifferentPrintsScoreLow) {
     }
 }
 
+// The trace that minutiae_diagnose prints gives the score the comparison returned and the
+// attempt it came from, whichever step ended it: the pre-tests, an attempt, or a second
+// alignment test that passed or failed.
+TEST(MinutiaeMatch, TraceGivesTheReturnedScoreAndItsAttempt) {
+    const PrintLayout base = Finger(11);
+    const Bytes reference = TemplateOf(base);
+    PrintLayout moved = base;
+    moved.dx = 14;
+    moved.seed = 77;
+    PrintLayout turned = base;
+    turned.rotation = 30;
+    turned.seed = 77;
+    struct Case {
+        const char* what;
+        Bytes probe, reference;
+    };
+    const Case cases[] = {
+        {"itself", reference, reference},
+        {"moved copy, without cores", Reduced(TemplateOf(moved), 0), Reduced(reference, 0)},
+        {"turned far, without cores", Reduced(TemplateOf(turned), 112), Reduced(reference, 0)},
+        {"another finger", TemplateOf(Finger(12)), reference},
+        {"a third finger", TemplateOf(Finger(13)), reference},
+    };
+    int secondAlignFailed = 0;
+    for (const Case& c : cases)
+        for (const bool plain : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (plain ? ", plain" : ", tagged"));
+            MatchTrace trace;
+            const int score = plain ? MatchTemplatesPlainTraced(c.probe.data(), c.reference.data(), 0, &trace)
+                                    : MatchTemplatesTraced(c.probe.data(), c.reference.data(), 1, &trace);
+            EXPECT_EQ(score, plain ? MatchTemplatesPlain(c.probe.data(), c.reference.data(), 0)
+                                   : MatchTemplates(c.probe.data(), c.reference.data(), 1));
+            EXPECT_EQ(trace.result, score);
+            ASSERT_GE(trace.decidedBy, -1);
+            ASSERT_LT(trace.decidedBy, trace.attemptCount);
+            // The pre-tests alone settle a print against itself in the tagged path.
+            EXPECT_EQ(trace.decidedBy == -1, !plain && c.probe == c.reference) << trace.decidedBy;
+            secondAlignFailed += trace.secondAlign != SecondAlignOutcome::NotTried && trace.secondAlign != SecondAlignOutcome::Passed;
+        }
+    EXPECT_GT(secondAlignFailed, 0) << "a comparison is meant to end on a failed second alignment test";
+}
+
 TEST(MinutiaeMatch, PlainPathMatchesCopiesWithoutCores) {
     PrintLayout base = Finger(21, testing::Base::Straight);
     const Bytes reference = TemplateOf(base);
