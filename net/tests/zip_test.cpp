@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vz::nettest::RandomBytes;
 using vz::nettest::ReadFile;
 using vz::nettest::TempFolder;
 using vz::nettest::WriteFile;
@@ -363,23 +363,17 @@ TEST(NetZip, TheArchiveTakesItsNameOnlyWhenClosed) {
     TempFolder dir;
     WriteFile(dir.file("src"), "data");
     const std::string path = dir.file("out.zip");
-    auto leftovers = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            if (entry.path().filename() != "src" && entry.path().filename() != "out.zip")
-                names.push_back(entry.path().filename().string());
-        return names;
-    };
+    const std::vector<std::string> onlyTheFiles = {"out.zip", "src"};
     WriteFile(path, "old");
 
     ZipHandle* zip = ZipCreate(path);
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ZipAddFile(zip, "src", dir.file("src")), kZipOk);
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_EQ(leftovers().size(), 1u) << "the archive is written beside its target";
+    EXPECT_EQ(vz::test::entryNames(dir.path()).size(), 3u) << "the archive is written beside its target";
     EXPECT_EQ(ZipAbandon(zip), kZipOk);
     EXPECT_EQ(ReadFile(path), "old");
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(vz::test::entryNames(dir.path()), onlyTheFiles);
 
     zip = ZipCreate(path);
     ASSERT_NE(zip, nullptr);
@@ -388,24 +382,21 @@ TEST(NetZip, TheArchiveTakesItsNameOnlyWhenClosed) {
     ParsedArchive a = Parse(ReadFile(path));
     ASSERT_EQ(a.list.size(), 1u);
     EXPECT_EQ(Content(a.list[0]), "data");
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(vz::test::entryNames(dir.path()), onlyTheFiles);
 
     EXPECT_EQ(ZipAbandon(nullptr), kZipBadArgument);
     // A folder in the way can be neither written nor replaced.
     ::mkdir(dir.file("folder.zip").c_str(), 0755);
     EXPECT_EQ(ZipCreate(dir.file("folder.zip")), nullptr);
     EXPECT_EQ(ZipLastResult(), kZipNoFile);
-    EXPECT_EQ(leftovers(), std::vector<std::string>{"folder.zip"});
+    EXPECT_EQ(vz::test::entryNames(dir.path()), (std::vector<std::string>{"folder.zip", "out.zip", "src"}));
 }
 
 // A file-size limit fails writes the way a full disk does, even for root. The
 // close that follows keeps the old archive and removes the temporary.
 TEST(NetZip, CloseAfterAFailedWriteKeepsTheOldArchive) {
     TempFolder dir;
-    std::mt19937 rng(8);
-    std::string noise(300000, '\0');
-    for (char& c : noise) c = char(rng());
-    WriteFile(dir.file("src"), noise);
+    WriteFile(dir.file("src"), RandomBytes(300000, 8));
     const std::string path = dir.file("out.zip");
     WriteFile(path, "old");
     struct rlimit saved{};

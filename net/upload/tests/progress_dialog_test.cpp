@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 
 namespace {
 
@@ -34,10 +33,7 @@ protected:
         dialog->port = peer.port();
     }
     void addLargeFile() {
-        std::mt19937 rng(5);
-        std::string bytes(1 << 20, '\0');
-        for (char& c : bytes) c = char(rng());
-        WriteFile(work.file("右手手掌.bmp"), bytes);
+        WriteFile(work.file("右手手掌.bmp"), vz::nettest::RandomBytes(1 << 20, 5));
     }
     // Stops a running upload with `press`: the dialog stays until "返回".
     template <typename F>
