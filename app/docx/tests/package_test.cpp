@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 using namespace vz::docx;
 using namespace vz::docx::testing;
 
-namespace {
+using vz::test::entryNames;
+using vz::test::readBytes;
+using vz::test::writeBytes;
 
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+namespace {
 
 // Bytes that do not deflate: what the archive holds of them is as large.
 std::string noise(std::size_t size, std::uint32_t seed)
@@ -35,12 +34,6 @@ std::string noise(std::size_t size, std::uint32_t seed)
         c = static_cast<char>(seed >> 24);
     }
     return bytes;
-}
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -64,7 +57,7 @@ TEST(DocxPackage, SavedPackageReadsBackWithItsPartsInOrderAndPassesUnzip)
     const std::string command = "unzip -tq '" + (folder / "a.docx").string() + "' >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     // Nothing but the package is left beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"a.docx"});
 }
 
 TEST(DocxPackage, ASavedReportFollowsTheUsersUmask)
@@ -117,7 +110,7 @@ TEST(DocxPackage, AFailedSaveLeavesTheTargetAsItWasAndNoTemporaryFile)
     EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "report.docx", &detail));
     EXPECT_FALSE(detail.empty());
     EXPECT_TRUE(fs::is_directory(folder / "report.docx" / "inside"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"report.docx"});
     // A folder that does not exist fails before anything is written.
     EXPECT_FALSE(minimalPackage(documentXml("")).save(folder / "no" / "report.docx", &detail));
 }
@@ -185,12 +178,12 @@ TEST(DocxPackage, ASaveOnAFullDiskKeepsTheOldReport)
         PackageError error = PackageError::None;
         EXPECT_TRUE(DocxPackage::open(report, &error)) << static_cast<int>(error);
         if (c.ends == Ends::Refused) {
-            EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+            EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"report.docx"});
         }
 
         // The next save takes the name, and no leftover of a killed one stays beside it.
         ASSERT_TRUE(minimalPackage(documentXml(paragraph("next"))).save(report));
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"report.docx"});
     }
 }
 
