@@ -1,10 +1,9 @@
 #include "adapters/scanwire/bitmap_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/grey_bitmap.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace scanwire {
 namespace {
@@ -25,23 +24,9 @@ std::vector<std::uint8_t> bitmapFile(const std::uint8_t* pixels, int width, int 
 bool writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     if (path.empty())
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool ok = ::close(fd) == 0 && written == bytes.size();
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // The images are of people's fingers: readable by their owner only.
+    return vz::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                   nullptr, 0600);
 }
 
 } // namespace scanwire

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -87,6 +88,9 @@ TEST(SaveImage, EightBitFilesOfNarrowWidths) {
         ASSERT_EQ(Fp_SaveImage(SCANWIRE_IMAGE_FORMAT_BITMAP, width, height, pixels.data(), file.c_str()), 1);
         EXPECT_EQ(Fp_GetLastError(nullptr), 0);
         EXPECT_EQ(vz::test::readBytes(file), expectedFile(pixels, width, height));
+        namespace fs = std::filesystem;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << "a finger image is its owner's only";
 
         const std::string pillow = run(python() + " -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                                        "print(im.size[0], im.size[1], ' '.join(str(v) for v in im.convert('L').getdata()))\" " +
