@@ -4,9 +4,6 @@
 #include "net/zip/zip_folder.h"
 #include "platform/scoped_folder.h"
 
-#include <cstdlib>
-#include <system_error>
-
 namespace fs = std::filesystem;
 
 namespace vz::mail {
