@@ -5,9 +5,9 @@
 
 namespace vz::fp {
 
-namespace {
-
 long Calibrate(long s) { return (s * 929 + 1637) / 1000; }
+
+namespace {
 
 bool Covers(int matched, int smaller, int percent) { return matched * 100 >= percent * smaller; }
 

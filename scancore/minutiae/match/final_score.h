@@ -25,6 +25,9 @@ struct FinalScoreInputs {
 
 constexpr int kSingularRadius = 80;
 
+// A raw measure onto the score scale.
+long Calibrate(long s);
+
 struct FinalScore {
     int score = 0;
     int f = 0;             // the factor of R per I; 0 in the small-I variant

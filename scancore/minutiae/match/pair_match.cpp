@@ -209,9 +209,7 @@ constexpr int kEntriesPerEstimate = 100;
 long WeightEstimate(long weight, int entries) {
     return entries > kEntriesPerEstimate ? 2 * kEntriesPerEstimate * weight / entries : 2 * weight;
 }
-// The raw measures onto the score scale.
-long Calibrated(long s) { return (s * 929 + 1637) / 1000; }
-int EstimatedScore(long weight, int entries) { return static_cast<int>(Calibrated(WeightEstimate(weight, entries))); }
+int EstimatedScore(long weight, int entries) { return static_cast<int>(Calibrate(WeightEstimate(weight, entries))); }
 
 // Many matches of little weight each (under 2.5 on average) and little weight in all
 // (under three thresholds): chance agreement between unrelated prints.
@@ -564,7 +562,7 @@ AttemptResult PairMatch(FeatureRecord& p, const FeatureRecord& q, bool align, in
     result.score = fs.score;
     seen.factor = fs.f;
     if (log.traced()) {
-        const long calibrated = Calibrated(fs.f ? in.R * fs.f / in.I : in.R);
+        const long calibrated = Calibrate(fs.f ? in.R * fs.f / in.I : in.R);
         if (calibrated > 0) seen.factorPercent = static_cast<int>(100 * result.score / calibrated);
     }
     return log.End(fs.strong ? MatchStage::StrongMatch : MatchStage::FinalScore, result);
