@@ -12,7 +12,6 @@
 namespace scancore {
 namespace {
 
-
 // Only firmware-memory requests reach the scanner while this lives.
 class UpdateRunning {
 public:

@@ -8,7 +8,6 @@
 #include "platform/grey_bitmap.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
