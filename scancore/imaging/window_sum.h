@@ -28,13 +28,13 @@ void SumOverWindows(int width, int height, int r, Region g, Value&& value, Emit&
     g.top = std::max(g.top, 0);
     g.right = std::min(g.right, width - 1);
     g.bottom = std::min(g.bottom, height - 1);
-    const int rw = g.right - g.left + 1, rh = g.bottom - g.top + 1;
-    if (rw <= 0 || rh <= 0) {
+    if (vz::inclusive::isEmpty(g)) {
         const std::int32_t zero[N] = {};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) emit(x, y, zero, 0);
         return;
     }
+    const int rw = g.right - g.left + 1, rh = g.bottom - g.top + 1;
     const int ring = std::min(2 * r + 1, rh);
     std::vector<std::int32_t> rowStore(static_cast<std::size_t>(ring) * rw * N);
     std::vector<std::int32_t> columnStore(static_cast<std::size_t>(rw) * N, 0);
