@@ -2,7 +2,6 @@
 
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

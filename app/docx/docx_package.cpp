@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -44,7 +43,6 @@ bool writeFile(const fs::path& file, const std::string& bytes)
     out.close();
     return static_cast<bool>(out);
 }
-
 
 } // namespace
 
