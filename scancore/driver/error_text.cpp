@@ -5,40 +5,32 @@
 namespace scancore {
 namespace {
 
-struct Entry {
-    int code;
-    const char* english;
-    const char* chinese;
-};
-
 // The codes whose meaning is the driver's own. The two tables differ at -101 and -103
 // on purpose: both are what hosts have always seen.
-constexpr Entry kOwnTexts[] = {
-    {-4, "Device not found", "设备不存在"},
-    {-5, "Device not initialized", "设备未初始化"},
-    {-101, "Device access denied", "未知错误"},
-    {-102, "Device access error", "设备访问错误"},
-    {-103, "DirectShow initialization failed", "没有足够USB带宽"},
+constexpr vz::DeviceErrorText kOwnTexts[] = {
+    {-4, "设备不存在", "Device not found"},
+    {-5, "设备未初始化", "Device not initialized"},
+    {-101, "未知错误", "Device access denied"},
+    {-102, "设备访问错误", "Device access error"},
+    {-103, "没有足够USB带宽", "DirectShow initialization failed"},
 };
 
-const Entry* findOwn(int code) {
-    for (const Entry& e : kOwnTexts)
+const vz::DeviceErrorText* find(int code) {
+    for (const vz::DeviceErrorText& e : kOwnTexts)
         if (e.code == code)
             return &e;
-    return nullptr;
+    return vz::sharedDeviceErrorText(code);
 }
 
 } // namespace
 
-bool errorTextKnown(int code) { return vz::sharedDeviceErrorText(code) || findOwn(code); }
+bool errorTextKnown(int code) { return find(code) != nullptr; }
 
 const char* errorText(int code, bool chinese) {
-    if (const Entry* e = findOwn(code))
-        return chinese ? e->chinese : e->english;
-    const vz::DeviceErrorText* shared = vz::sharedDeviceErrorText(code);
-    if (!shared)
-        shared = vz::sharedDeviceErrorText(-6);
-    return chinese ? shared->chinese : shared->english;
+    const vz::DeviceErrorText* e = find(code);
+    if (!e)
+        e = vz::sharedDeviceErrorText(-6);
+    return chinese ? e->chinese : e->english;
 }
 
 const char* description(bool chinese, bool standardImageSize) {
