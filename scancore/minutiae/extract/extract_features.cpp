@@ -156,10 +156,6 @@ struct Extraction {
 
 }  // namespace
 
-int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRecord& record) {
-    return ExtractFeatures(input, width, height, record, nullptr);
-}
-
 int ExtractFeatures(const std::uint8_t* input, int width, int height, FeatureRecord& record, ExtractionPlanes* planes) {
     std::memset(&record, 0, sizeof record);
     if (!input || width < 3 || height < 3 || width > 400 || height > 400) return kExtractTooFewFeatures;

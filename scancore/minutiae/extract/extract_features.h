@@ -11,9 +11,6 @@ constexpr int kExtractOk = 1;
 constexpr int kExtractNoMemory = -21;
 constexpr int kExtractTooFewFeatures = -31;
 
-// image: width x height bytes, top-down, at most 400 x 400. record is overwritten.
-int ExtractFeatures(const std::uint8_t* image, int width, int height, FeatureRecord& record);
-
 // What the minutiae were found on, for a look by eye: the cleaned ridge image before
 // thinning (0 ridge, 255 valley) and the final orientation (low 7 bits 0..119 or 127 for
 // none, bit 7 unreliable), width x height bytes each.
@@ -21,7 +18,10 @@ struct ExtractionPlanes {
     std::vector<std::uint8_t> ridges;
     std::vector<std::uint8_t> orientation;
 };
-// The same extraction, with its planes copied out when `planes` is given.
-int ExtractFeatures(const std::uint8_t* image, int width, int height, FeatureRecord& record, ExtractionPlanes* planes);
+
+// image: width x height bytes, top-down, at most 400 x 400. record is overwritten; the
+// planes are copied out when `planes` is given.
+int ExtractFeatures(const std::uint8_t* image, int width, int height, FeatureRecord& record,
+                    ExtractionPlanes* planes = nullptr);
 
 }  // namespace vz::fp
