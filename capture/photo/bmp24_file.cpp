@@ -1,7 +1,6 @@
 #include "capture/photo/bmp24_file.h"
 
 #include "platform/grey_bitmap.h"
-#include "platform/le_bytes.h"
 
 #include <cstdio>
 #include <system_error>
@@ -16,27 +15,17 @@ bool writeBmp24(const fs::path& file, const CameraImage& image)
     if (image.empty() ||
         image.rgb.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3)
         return false;
+    // The headers of the suite's bitmaps at 24 bits: no palette, the pixel array's size
+    // and 72 dpi filled in.
+    vz::BmpWriteLayout layout;
+    layout.bitsPerPixel = 24;
+    layout.pixelsPerMetre = 2835;
+    layout.imageBytesField = true;
+    std::vector<std::uint8_t> bytes(vz::kBmpHeadersBytes);
+    if (!vz::writeGreyBitmapHeaders(bytes.data(), image.width, image.height, layout))
+        return false;
+    bytes.reserve(vz::greyBitmapFileBytes(image.width, image.height, 24));
     const std::size_t stride = vz::bmpStride(static_cast<std::size_t>(image.width), 24);
-    const std::size_t pixels = stride * static_cast<std::size_t>(image.height);
-    constexpr std::uint32_t headers = vz::kBmpHeadersBytes;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(headers + pixels);
-    bytes.push_back('B');
-    bytes.push_back('M');
-    vz::appendLe32(bytes, static_cast<std::uint32_t>(headers + pixels));
-    vz::appendLe32(bytes, 0);
-    vz::appendLe32(bytes, headers);
-    vz::appendLe32(bytes, 40);
-    vz::appendLe32(bytes, static_cast<std::uint32_t>(image.width));
-    vz::appendLe32(bytes, static_cast<std::uint32_t>(image.height));
-    vz::appendLe16(bytes, 1);
-    vz::appendLe16(bytes, 24);
-    vz::appendLe32(bytes, 0);                                   // no compression
-    vz::appendLe32(bytes, static_cast<std::uint32_t>(pixels));
-    vz::appendLe32(bytes, 2835);                                // 72 dpi
-    vz::appendLe32(bytes, 2835);
-    vz::appendLe32(bytes, 0);
-    vz::appendLe32(bytes, 0);
     const std::size_t row = static_cast<std::size_t>(image.width) * 3;
     for (int y = image.height - 1; y >= 0; --y) {
         const std::uint8_t* in = image.rgb.data() + static_cast<std::size_t>(y) * row;

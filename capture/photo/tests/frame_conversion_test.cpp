@@ -154,6 +154,21 @@ TEST(Bmp24File, WritesBottomUpBgrRowsPaddedToFourBytes)
     EXPECT_EQ(bytes[18], 3);
     EXPECT_EQ(bytes[22], 2);
     EXPECT_EQ(bytes[28], 24);
+    // Every other header field as photo viewers read it: the sizes, one plane, no
+    // compression, 72 dpi, no palette.
+    const auto field = [&](std::size_t at, std::size_t size) {
+        std::uint32_t v = 0;
+        for (std::size_t i = size; i-- > 0;)
+            v = v << 8 | bytes[at + i];
+        return v;
+    };
+    const struct {
+        std::size_t at, size;
+        std::uint32_t value;
+    } fields[] = {{2, 4, 78},    {6, 4, 0},     {14, 4, 40},   {26, 2, 1}, {30, 4, 0},
+                  {34, 4, 24},   {38, 4, 2835}, {42, 4, 2835}, {46, 4, 0}, {50, 4, 0}};
+    for (const auto& f : fields)
+        EXPECT_EQ(field(f.at, f.size), f.value) << "at byte " << f.at;
     const std::vector<std::uint8_t> rows(bytes.begin() + 54, bytes.end());
     EXPECT_EQ(rows, (std::vector<std::uint8_t>{12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0,
                                                 3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0}));
