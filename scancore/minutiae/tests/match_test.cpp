@@ -345,6 +345,21 @@ TEST(MinutiaeMatchPieces, CorePreTestAndClassCompatibility) {
     EXPECT_TRUE(RecordsCompatible(p, q));
 }
 
+// A record of `count` minutiae of one quality, at random places from 20 to 20 + span on
+// each axis and in random directions.
+FeatureRecord RandomMinutiae(std::mt19937& rng, int count, int span, int quality) {
+    FeatureRecord r{};
+    r.minutiaCount = static_cast<std::uint8_t>(count);
+    for (int i = 0; i < count; ++i) {
+        MinutiaRecord& m = r.minutiae[i];
+        m.x = static_cast<std::int16_t>(20 + rng() % span);
+        m.y = static_cast<std::int16_t>(20 + rng() % span);
+        m.angle = static_cast<std::uint8_t>(rng() % 240);
+        m.quality = static_cast<std::uint8_t>(quality);
+    }
+    return r;
+}
+
 // The reference index hands a probe pair a superset of its matches by intersecting bands;
 // a band that ends one unit short drops true matches without any other sign.
 TEST(MinutiaeMatchPieces, PairIndexOffersEveryReferencePairWithinTheTolerances) {
@@ -356,15 +371,7 @@ TEST(MinutiaeMatchPieces, PairIndexOffersEveryReferencePairWithinTheTolerances) 
     };
     int compared = 0;
     for (int round = 0; round < 6; ++round) {
-        FeatureRecord q{};
-        q.minutiaCount = static_cast<std::uint8_t>(20 + round * 6);
-        for (int i = 0; i < q.minutiaCount; ++i) {
-            MinutiaRecord& m = q.minutiae[i];
-            m.x = static_cast<std::int16_t>(20 + rng() % 360);
-            m.y = static_cast<std::int16_t>(20 + rng() % 360);
-            m.angle = static_cast<std::uint8_t>(rng() % 240);
-            m.quality = 50;
-        }
+        const FeatureRecord q = RandomMinutiae(rng, 20 + round * 6, 360, 50);
         auto reference = std::make_unique<ReferencePairs>();
         BuildReferencePairs(q, *reference);
         ASSERT_GT(reference->reached, 0);
@@ -408,15 +415,7 @@ TEST(MinutiaeMatchPieces, ReferenceIndexKeepsTheShortestPairsInTheirOrderWithinA
     struct Case { int minutiae, quality; };
     // Few pairs (all kept), many good ones (500 listed) and many poor ones (350 listed).
     for (const Case c : {Case{16, 50}, Case{40, 50}, Case{50, 50}, Case{50, 40}, Case{45, 60}}) {
-        FeatureRecord q{};
-        q.minutiaCount = static_cast<std::uint8_t>(c.minutiae);
-        for (int i = 0; i < q.minutiaCount; ++i) {
-            MinutiaRecord& m = q.minutiae[i];
-            m.x = static_cast<std::int16_t>(20 + rng() % 300);
-            m.y = static_cast<std::int16_t>(20 + rng() % 300);
-            m.angle = static_cast<std::uint8_t>(rng() % 240);
-            m.quality = static_cast<std::uint8_t>(c.quality);
-        }
+        const FeatureRecord q = RandomMinutiae(rng, c.minutiae, 300, c.quality);
         // The pairs listed in index order; from 150 on, the 150 shortest, ties in the order listed.
         struct Listed { int a, b, length; };
         std::vector<Listed> listed;
