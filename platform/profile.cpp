@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include "platform/atomic_file.h"
 #include "platform/text.h"
 
 #include <cerrno>
@@ -418,11 +419,7 @@ bool Profile::save(const std::filesystem::path& target, std::string* error) cons
         setError(error, "cannot write " + file.string() + ": " + std::strerror(err));
         return false;
     }
-    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    (void)flushToDisk(file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path());
     return true;
 }
 
