@@ -441,6 +441,13 @@ CZipWriter* OpenWriter(const std::string& archivePath) {
     return file->ok() ? new CZipWriter(std::move(file)) : nullptr;
 }
 
+// Why a handle cannot be written through, or kZipOk.
+std::uint32_t Refusal(const ZipHandle* handle) {
+    if (!handle) return kZipBadArgument;
+    if (handle->kind != kZipWriterKind || !handle->writer) return kZipNotWriter;
+    return kZipOk;
+}
+
 }  // namespace
 
 ZipHandle* ZipCreate(const std::string& archivePath) {
@@ -456,14 +463,12 @@ ZipHandle* ZipCreate(const std::string& archivePath) {
 }
 
 std::uint32_t ZipAddFile(ZipHandle* handle, const std::string& nameInArchive, const std::string& sourcePath) {
-    if (!handle) return Remember(kZipBadArgument);
-    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    if (std::uint32_t refused = Refusal(handle)) return Remember(refused);
     return Remember(handle->writer->addFile(nameInArchive, sourcePath));
 }
 
 std::uint32_t ZipClose(ZipHandle* handle) {
-    if (!handle) return Remember(kZipBadArgument);
-    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    if (std::uint32_t refused = Refusal(handle)) return Remember(refused);
     std::uint32_t result = handle->writer->close();
     delete handle->writer;
     delete handle;
@@ -471,15 +476,14 @@ std::uint32_t ZipClose(ZipHandle* handle) {
 }
 
 std::uint32_t ZipAbandon(ZipHandle* handle) {
-    if (!handle) return Remember(kZipBadArgument);
-    if (handle->kind != kZipWriterKind || !handle->writer) return Remember(kZipNotWriter);
+    if (std::uint32_t refused = Refusal(handle)) return Remember(refused);
     delete handle->writer;
     delete handle;
     return Remember(kZipOk);
 }
 
 int ZipArchiveDescriptor(const ZipHandle* handle) {
-    if (!handle || handle->kind != kZipWriterKind || !handle->writer) return -1;
+    if (Refusal(handle)) return -1;
     return handle->writer->descriptor();
 }
 
