@@ -42,6 +42,7 @@ void KeepCommon(FeatureRecord& r, const bool* common) {
 constexpr int kMinAgreeing = 4;
 constexpr int kNeighboursAgreeing = 3;
 constexpr int kAnchors = 20;
+static_assert(kAnchors <= 32, "the anchors of q that agree are one bit each of a 32-bit mask");
 
 // The minutiae of a record by 32-pixel bucket, to find partners near a point quickly.
 class MinutiaBuckets {
