@@ -179,6 +179,8 @@ TEST(DocxPackage, ASaveOnAFullDiskKeepsTheOldReport)
         EXPECT_TRUE(DocxPackage::open(report, &error)) << static_cast<int>(error);
         if (c.ends == Ends::Refused) {
             EXPECT_EQ(entryNames(folder.path()), std::vector<std::string>{"report.docx"});
+            // The staged parts hold the report's content: a refused save takes them away too.
+            EXPECT_TRUE(fs::is_empty(staging.path()));
         }
 
         // The next save takes the name, and no leftover of a killed one stays beside it.
