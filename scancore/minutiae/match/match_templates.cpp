@@ -51,12 +51,20 @@ bool DecodeBoth(const std::uint8_t* t1, const std::uint8_t* t2, FeatureRecord& p
 struct Attempts {
     Attempts(int threshold, ScoreFlavor f, MatchTrace* t) : T(threshold), flavor(f) { state.trace = t; }
     AttemptResult Run(FeatureRecord& p, const FeatureRecord& q, bool align) {
-        return PairMatch(p, q, align, T, flavor, state);
+        const AttemptResult result = PairMatch(p, q, align, T, flavor, state);
+        scores[run++] = result.score;
+        return result;
     }
     // The result, from the attempt run last (or from the pre-tests when none ran).
-    int Return(int value, bool fromAttempt = true) {
+    int Return(int value, bool fromAttempt = true) { return Decided(value, fromAttempt ? run - 1 : -1); }
+    // The best score of the attempts run, from the first attempt that gave it.
+    int ReturnBest() {
+        const int best = static_cast<int>(std::max_element(scores, scores + run) - scores);
+        return Decided(scores[best], best);
+    }
+    int Decided(int value, int attempt) {
         if (MatchTrace* t = state.trace) {
-            t->decidedBy = fromAttempt ? t->attemptCount - 1 : -1;
+            t->decidedBy = attempt;
             t->result = Clamp(value);
         }
         return Clamp(value);
@@ -64,6 +72,8 @@ struct Attempts {
     int T;
     ScoreFlavor flavor;
     ComparisonState state;
+    int scores[3] = {};
+    int run = 0;
 };
 
 }  // namespace
@@ -91,13 +101,11 @@ int MatchTemplatesTraced(const std::uint8_t* template1, const std::uint8_t* temp
     const AttemptResult back = run.Run(q, p, true);
     if (back.score >= T) return run.Return(back.score);
     if (c == 2 && back.score >= T / 2) return run.Return(2 * back.score);
-    const int best = std::max(r.score, back.score);
-    if (back.bestWeight <= kWeakPairWeight) return run.Return(best);
+    if (back.bestWeight <= kWeakPairWeight) return run.ReturnBest();
     p = p0;
     q = q0;
-    const bool second = RunSecondAlignTest(p, q, trace);
-    if (second) return run.Return(std::max(best, run.Run(p, q, false).score));
-    return run.Return(best);
+    if (RunSecondAlignTest(p, q, trace)) run.Run(p, q, false);
+    return run.ReturnBest();
 }
 
 int MatchTemplatesPlainTraced(const std::uint8_t* template1, const std::uint8_t* template2, int mode, MatchTrace* trace) {

@@ -196,9 +196,10 @@ TEST(MinutiaeMatch, TraceGivesTheReturnedScoreAndItsAttempt) {
         {"moved copy, without cores", Reduced(TemplateOf(moved), 0), Reduced(reference, 0)},
         {"turned far, without cores", Reduced(TemplateOf(turned), 112), Reduced(reference, 0)},
         {"another finger", TemplateOf(Finger(12)), reference},
-        {"a third finger", TemplateOf(Finger(13)), reference},
+        {"another finger, better the first way", TemplateOf(Finger(14)), reference},
+        {"another finger, passing the second alignment test", reference, TemplateOf(Finger(36))},
     };
-    int secondAlignFailed = 0;
+    int secondAlignFailed = 0, secondAlignPassed = 0;
     for (const Case& c : cases)
         for (const bool plain : {false, true}) {
             SCOPED_TRACE(::testing::Message() << c.what << (plain ? ", plain" : ", tagged"));
@@ -212,9 +213,17 @@ TEST(MinutiaeMatch, TraceGivesTheReturnedScoreAndItsAttempt) {
             ASSERT_LT(trace.decidedBy, trace.attemptCount);
             // The pre-tests alone settle a print against itself in the tagged path.
             EXPECT_EQ(trace.decidedBy == -1, !plain && c.probe == c.reference) << trace.decidedBy;
+            if (trace.decidedBy >= 0) {
+                // The deciding attempt's own score, or twice it where the cores agree.
+                const int own = trace.attempts[trace.decidedBy].score;
+                EXPECT_TRUE(score == std::clamp(own, 0, 1000) || score == std::clamp(2 * own, 0, 1000))
+                    << score << " from attempt " << trace.decidedBy + 1 << " of score " << own;
+            }
             secondAlignFailed += trace.secondAlign != SecondAlignOutcome::NotTried && trace.secondAlign != SecondAlignOutcome::Passed;
+            secondAlignPassed += trace.secondAlign == SecondAlignOutcome::Passed;
         }
     EXPECT_GT(secondAlignFailed, 0) << "a comparison is meant to end on a failed second alignment test";
+    EXPECT_GT(secondAlignPassed, 0) << "and one to go on after a passed one";
 }
 
 TEST(MinutiaeMatch, PlainPathMatchesCopiesWithoutCores) {
