@@ -13,8 +13,13 @@ set(VIDAZO_LIBRARIES scancore lsrelay mcrelay rollcam rollmix scanwire camscan r
 install(TARGETS ${VIDAZO_LIBRARIES} scansim LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # The program loads the libraries by plain name: its run path is the library folder.
+# Built and installed targets carry one run path, so that install never edits it: the
+# editor wants the build's run path padded with an empty entry, which the loader reads
+# as the current folder. The program's own folder comes first: the libraries beside it
+# in the build, nothing but the program and its data once installed.
 file(RELATIVE_PATH program_to_libs /${VIDAZO_PROGRAM_DIR} /${CMAKE_INSTALL_LIBDIR})
-set_target_properties(vidazo PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_libs}")
+set_target_properties(vidazo PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/${program_to_libs}")
+set_target_properties(vidazo ${VIDAZO_LIBRARIES} scansim PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS vidazo RUNTIME DESTINATION ${VIDAZO_PROGRAM_DIR})
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Appdata ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/帮助
         DESTINATION ${VIDAZO_PROGRAM_DIR})

@@ -20,6 +20,12 @@ done
 for lib in scancore lsrelay mcrelay rollcam rollmix scanwire camscan ridgept; do
   [ -f "$prefix/$libdir/lib$lib.so" ] || fail "lib$lib.so is not installed"
 done
+# A plain-name load never looks in the current folder: no run path, built or installed,
+# holds an empty entry.
+for f in "$build"/bin/vidazo "$build"/bin/lib*.so "$prefix/$libdir/vidazo/vidazo" "$prefix/$libdir"/lib*.so; do
+  path=$(readelf -d "$f" | sed -n 's/.*Library r\(un\)\{0,1\}path: \[\(.*\)\]/\2/p')
+  [ -z "$path" ] || case ":$path:" in *::*) fail "$f has the run path '$path', whose empty entry is the current folder";; esac
+done
 # Nothing may be written under the prefix while the program runs: the prefix is made read-only.
 listing() { find "$prefix" -printf '%P %s %T@ %m\n' | sort; }
 listing >"$top/before"
