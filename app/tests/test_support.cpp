@@ -6,9 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -90,20 +87,6 @@ std::string iconvFromGbk(const fs::path& file)
         ::pclose(pipe);
     }
     return out;
-}
-
-bool runWithFileSizeLimit(std::size_t bytes, const std::function<bool()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, bytes};
-        ::_exit(::setrlimit(RLIMIT_FSIZE, &limit) == 0 && body() ? 0 : 1);
-    }
-    int status = -1;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace vz::app::testing

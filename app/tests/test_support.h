@@ -31,8 +31,6 @@ std::vector<std::uint8_t> scrambled(std::vector<std::uint8_t> bytes);
 // The file's text converted from GBK by the system's iconv program.
 std::string iconvFromGbk(const std::filesystem::path& file);
 
-// Runs `body` in a child process whose writes fail past `bytes` of a file, as on
-// a disk that fills; true when the child ran it and it returned true.
-bool runWithFileSizeLimit(std::size_t bytes, const std::function<bool()>& body);
+using vz::test::runWithFileSizeLimit;
 
 } // namespace vz::app::testing

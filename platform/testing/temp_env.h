@@ -1,15 +1,20 @@
 // Test helpers: a private temporary folder, and HOME / XDG_* pointed into it
-// so that no test touches the real home (TempHome). Header only.
+// so that no test touches the real home (TempHome); a child process whose file
+// writes fail as on a full disk. Header only.
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,6 +104,21 @@ inline std::vector<std::string> entryNames(const std::filesystem::path& folder) 
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Runs `body` in a child process whose writes fail past `bytes` of a file, as on
+// a disk that fills; true when the child ran it and it returned true.
+inline bool runWithFileSizeLimit(std::size_t bytes, const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::_exit(::setrlimit(RLIMIT_FSIZE, &limit) == 0 && body() ? 0 : 1);
+    }
+    int status = -1;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace vz::test

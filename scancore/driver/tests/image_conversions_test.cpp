@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/testing/sample_prints.h"
+#include "platform/testing/temp_env.h"
 
 using namespace scantest;
 
@@ -260,17 +258,9 @@ TEST_F(Conversions, SaveToFileThatFailsLeavesTheOldFileWhole) {
     ASSERT_EQ(LIVESCAN_SaveToFile(small.data(), 64, 64, file.c_str(), 0), 1);
     const Bytes old = readFile(file);
     const Bytes big = pattern(300, 300);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{40 * 1024, 40 * 1024};
-        const bool refused = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-                             LIVESCAN_SaveToFile(big.data(), 300, 300, file.c_str(), 0) == LIVESCAN_ERROR_FILE_NOT_WRITTEN;
-        ::_exit(refused ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(vz::test::runWithFileSizeLimit(40 * 1024, [&] {
+        return LIVESCAN_SaveToFile(big.data(), 300, 300, file.c_str(), 0) == LIVESCAN_ERROR_FILE_NOT_WRITTEN;
+    }));
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::filesystem::remove_all(folder);
